@@ -1,0 +1,21 @@
+// The decoder's state over the body of one listing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "annotations/annotation_list.h"
+
+constexpr uint8_t REGISTER_UNKNOWN = 0xFF;
+
+struct DisasmState {
+    uint32_t position = 0;                   // address<<16 | seq of the next line
+    Annotation* currentAnnotation = nullptr; // first record not yet passed; none: start at head
+    uint8_t regionKind = KIND_COD;
+    uint8_t previousKind = KIND_COD;
+    uint16_t regionCount = 0;
+    uint8_t currentArp = REGISTER_UNKNOWN;
+    uint8_t currentDrp = REGISTER_UNKNOWN;
+    int64_t itemOffset = 0; // index of the next image byte to consume
+    std::string lineBuffer; // the line being built
+};

@@ -1,0 +1,11 @@
+// Decodes one instruction at state.itemOffset, with any ARP/DRP prefixes merged into it.
+#pragma once
+
+#include <string>
+
+#include "disasm/disasm_state.h"
+#include "run/run.h"
+
+// Returns the item text; advances state.itemOffset past the bytes consumed (1 to 10) and
+// keeps state.currentArp / state.currentDrp up to date.
+std::string decodeInstruction(Run& run, DisasmState& state, Annotation* record);

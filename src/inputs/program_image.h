@@ -1,0 +1,34 @@
+// The machine code being disassembled: a ROM image in one of four 8 KB windows,
+// or a binary program (BPGM) with its 26-byte header, possibly inside a one-file
+// LIF volume.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/console.h"
+#include "run/options.h"
+
+struct ProgramImage {
+    std::vector<uint8_t> bytes; // exactly `size` bytes; index 0 is the byte at `base`
+    uint32_t size = 0;          // bytes that belong to the program
+    uint32_t base = 060000;     // address of bytes[0]
+    uint32_t end = 0100000;     // exclusive upper limit of the image's own address range
+    uint32_t romNumber = 0;     // ROM mode: the first byte; binary programs: 0
+    bool globalsInside = false; // global names may name addresses in [base, end)
+};
+
+// The one reader of image bytes: 0 for any offset outside [0, size).
+uint8_t imageByte(const ProgramImage& image, int64_t offset);
+// Little-endian word at offset, each byte through imageByte.
+uint16_t imageWord(const ProgramImage& image, int64_t offset);
+
+// Turns a file's bytes into the image: unwraps, clips and checks a binary program.
+// `image` arrives with base, end and globalsInside as the option step left them.
+// Returns false with `failure` filled when the file cannot be used.
+bool buildImage(std::vector<uint8_t> fileBytes, const Options& options, ProgramImage& image,
+                Failure& failure);
+
+// Reads the file named on the command line and builds the image; ends the run on failure.
+void loadImage(const std::string& name, const Options& options, ProgramImage& image);

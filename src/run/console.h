@@ -1,0 +1,35 @@
+// Everything the tool reports goes to standard output through these two functions.
+// Messages carry their own line ends ("\r\n" or none), exactly as the user sees them.
+#pragma once
+
+#include <string>
+
+// Exit statuses of a run.
+enum ExitStatus : int {
+    STATUS_OK = 0,
+    STATUS_USAGE = 1,          // invalid command line, file name too long
+    STATUS_OPEN = 5,           // an input or the listing cannot be opened or read
+    STATUS_IMAGE = 6,          // no memory for the image, or not a usable program file
+    STATUS_LISTING_MEMORY = 7, // no memory for the listing text
+    STATUS_GLOBALS_MEMORY = 8, // no memory for the globals text
+    STATUS_OUTPUT = 9,         // the new file cannot be created, written or put in place
+};
+
+// A fatal condition found by a step that may run in-process (tests, fuzzing):
+// the step fills this and returns false; only the run sequence ends the process.
+struct Failure {
+    int status = STATUS_OK;
+    std::string message; // with its line end, if it has one
+};
+
+// Prints to standard output, printf style.
+void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Prints the message (printf style) and ends the process with the status.
+[[noreturn]] void fatal(int status, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Prints failure.message and ends the process with failure.status.
+[[noreturn]] void fatal(const Failure& failure);
+
+// printf into a std::string.
+std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));

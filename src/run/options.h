@@ -1,0 +1,13 @@
+// The run's settings from the command line; set once, then only read.
+#pragma once
+
+struct Options {
+    bool isRom = true;            // -r / -b / -aN: ROM image or binary program
+    bool model85 = true;          // -85 / -87: which globals file, which BPGM header
+    int baseIndex = 0;            // -a1..-a4 as 0..3: the ROM's address window
+    bool sourceOnly = false;      // -s: write the numbered .src file instead of the listing
+    bool markUncommented = false; // -c: put a '!' behind every line without a comment
+    bool deleteComments = false;  // -d: drop comments
+    bool warnLineLength = false;  // -l: warn about source lines of 80 characters or more
+    bool warnings = true;         // -q clears it
+};

@@ -1,0 +1,42 @@
+// Runs the real korvand binary in a scratch directory and captures what it prints.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A fresh directory under the system's temp folder, removed with everything in it.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, const std::string& bytes) const;
+    void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    std::string read(const std::string& name) const; // the whole file; "" when missing
+    bool exists(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+struct ToolResult {
+    int status = -1;    // exit status, or -1 when the tool did not exit normally
+    std::string output; // everything it wrote to standard output
+};
+
+// Runs korvand with these arguments in `dir`. `inChild` runs in the child process just
+// before the tool starts (to set a resource limit, say).
+ToolResult runTool(const ScratchDir& dir, const std::vector<std::string>& args,
+                   const std::function<void()>& inChild = nullptr);
+
+// The listing with the date and time of its title line replaced by "<time>".
+std::string maskTimestamp(const std::string& listing);
+
+// Lines joined with CR LF after each, as the tool writes them.
+std::string crlfLines(const std::vector<std::string>& lines);
