@@ -1,12 +1,114 @@
+// Loading and checking the machine-code file: ROM images and binary programs.
 #include "inputs/program_image.h"
+
+#include <cstring>
+
+#include "run/files.h"
+
+namespace {
+
+constexpr uint32_t BPGM_HEADER_SIZE = 26;
+constexpr uint32_t BPGM_TYPE_OFFSET = 6;
+constexpr uint8_t BPGM_TYPE = 2;
+constexpr uint32_t BPGM_CHECK_FIRST = 7; // bytes 7 to 23 are summed for the model check
+constexpr uint32_t BPGM_CHECK_LAST = 23;
+constexpr uint32_t BPGM_LENGTH87_OFFSET = 4;
+constexpr uint32_t BPGM_BASE_OFFSET = 24;
+constexpr uint32_t BPGM_ALTERNATE_BASE_OFFSET = 18;
+
+constexpr uint32_t LIF_LABEL_OFFSET = 2;
+constexpr char LIF_LABEL[] = "HFSLIF";
+constexpr uint32_t LIF_LENGTH_OFFSET = 284;
+constexpr uint32_t LIF_PROGRAM_OFFSET = 512;
+
+const char* const NOT_A_PROGRAM = "Error: doesn't look like a binary program!\r\n";
+
+bool refuse(Failure& failure, int status, std::string message) {
+    failure.status = status;
+    failure.message = std::move(message);
+    return false;
+}
+
+// A one-file LIF volume: 0x80 0x00, then the volume label "HFSLIF".
+bool isLifWrapper(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= LIF_LABEL_OFFSET + 6 && bytes[0] == 0x80 && bytes[1] == 0x00 &&
+           std::memcmp(bytes.data() + LIF_LABEL_OFFSET, LIF_LABEL, 6) == 0;
+}
+
+} // namespace
+
 uint8_t imageByte(const ProgramImage& image, int64_t offset) {
     if (offset < 0 || offset >= static_cast<int64_t>(image.size) ||
         offset >= static_cast<int64_t>(image.bytes.size()))
         return 0;
     return image.bytes[static_cast<size_t>(offset)];
 }
+
 uint16_t imageWord(const ProgramImage& image, int64_t offset) {
     return static_cast<uint16_t>(imageByte(image, offset) | imageByte(image, offset + 1) << 8);
 }
-bool buildImage(std::vector<uint8_t>, const Options&, ProgramImage&, Failure&) { return true; }
-void loadImage(const std::string&, const Options&, ProgramImage&) {}
+
+bool buildImage(const std::string& name, std::vector<uint8_t> fileBytes, const Options& options,
+                ProgramImage& image, Failure& failure) {
+    image.bytes = std::move(fileBytes);
+    image.size = static_cast<uint32_t>(image.bytes.size());
+
+    if (options.isRom) {
+        if (image.size == 0) return refuse(failure, STATUS_IMAGE, "Error: " + name + " is empty\r\n");
+        image.romNumber = image.bytes[0];
+        if (options.baseIndex == 3 && image.romNumber == 0) image.globalsInside = true;
+        return true;
+    }
+
+    if (isLifWrapper(image.bytes)) {
+        if (image.size < LIF_LENGTH_OFFSET + 2) return refuse(failure, STATUS_IMAGE, NOT_A_PROGRAM);
+        uint32_t length = imageWord(image, LIF_LENGTH_OFFSET);
+        if (image.size < LIF_PROGRAM_OFFSET || length > image.size - LIF_PROGRAM_OFFSET)
+            return refuse(failure, STATUS_IMAGE, NOT_A_PROGRAM);
+        image.bytes.erase(image.bytes.begin(), image.bytes.begin() + LIF_PROGRAM_OFFSET);
+        image.bytes.resize(length);
+        image.size = length;
+    }
+    if (image.size < BPGM_HEADER_SIZE) return refuse(failure, STATUS_IMAGE, NOT_A_PROGRAM);
+
+    if (!options.model85) {
+        uint32_t length = imageWord(image, BPGM_LENGTH87_OFFSET);
+        if (length < image.size) {
+            image.size = length;
+            image.bytes.resize(length);
+        }
+        if (image.size < BPGM_HEADER_SIZE) return refuse(failure, STATUS_IMAGE, NOT_A_PROGRAM);
+    }
+
+    if (imageByte(image, BPGM_TYPE_OFFSET) != BPGM_TYPE)
+        return refuse(failure, STATUS_IMAGE, NOT_A_PROGRAM);
+
+    // An ordinary sum: sixteen bytes of 020 and one 0 make 400, not 0.
+    unsigned sum = 0;
+    for (uint32_t i = BPGM_CHECK_FIRST; i <= BPGM_CHECK_LAST; ++i) sum += imageByte(image, i);
+    if (options.model85 && sum != 0)
+        return refuse(failure, STATUS_IMAGE, "Error: doesn't look like an HP-85 binary program!\r\n");
+    if (!options.model85 && sum == 0)
+        return refuse(failure, STATUS_IMAGE, "Error: doesn't look like an HP-87 binary program!\r\n");
+
+    image.base = imageWord(image, BPGM_BASE_OFFSET);
+    if (image.base == 0) image.base = imageWord(image, BPGM_ALTERNATE_BASE_OFFSET);
+    image.end = image.base + image.size;
+    return true;
+}
+
+void loadImage(const std::string& name, const Options& options, ProgramImage& image) {
+    FileBytes contents;
+    switch (readWholeFile(name, contents)) {
+    case READ_OK: break;
+    case READ_MISSING:
+    case READ_UNREADABLE: fatal(STATUS_OPEN, "Error reading %s\r\n", name.c_str());
+    case READ_NO_MEMORY: fatal(STATUS_IMAGE, "Error allocating input buffer\r\n");
+    }
+    if (contents.length > UINT32_MAX) fatal(STATUS_IMAGE, "Error allocating input buffer\r\n");
+    const uint8_t* data = reinterpret_cast<const uint8_t*>(contents.data.get());
+    std::vector<uint8_t> bytes(data, data + contents.length);
+    contents.data.reset();
+    Failure failure;
+    if (!buildImage(name, std::move(bytes), options, image, failure)) fatal(failure);
+}

@@ -26,9 +26,9 @@ uint16_t imageWord(const ProgramImage& image, int64_t offset);
 
 // Turns a file's bytes into the image: unwraps, clips and checks a binary program.
 // `image` arrives with base, end and globalsInside as the option step left them.
-// Returns false with `failure` filled when the file cannot be used.
-bool buildImage(std::vector<uint8_t> fileBytes, const Options& options, ProgramImage& image,
-                Failure& failure);
+// Returns false with `failure` filled when the file (named `name`) cannot be used.
+bool buildImage(const std::string& name, std::vector<uint8_t> fileBytes, const Options& options,
+                ProgramImage& image, Failure& failure);
 
 // Reads the file named on the command line and builds the image; ends the run on failure.
 void loadImage(const std::string& name, const Options& options, ProgramImage& image);

@@ -1,0 +1,171 @@
+// Reading the command line into the run's options, window and file name.
+#include "run/command_line.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "run/banner.h"
+#include "run/console.h"
+
+namespace {
+
+constexpr uint32_t WINDOW_SIZE = 020000;
+constexpr int WINDOW_DEFAULT_INDEX = 3; // the window at 60000 octal
+
+const char* const usageLines[] = {
+    "",
+    "%s - HP Series 80 - Disassemble, comment, label, repeat",
+    "  KORVAND <Series_80_machine_code_file> [options]",
+    "    options =",
+    "       -85 | -87               select appropriate GLOBALS file",
+    "       -a1 | -a2 | -a3 | -a4   for ROMs, select the address base",
+    "       -r  | -b                force ROM or BPGM disassembly",
+    "       -s                      output ONLY source code to .SRC",
+    "       -c                      add '!' to end of uncommented lines",
+    "       -d                      delete ALL comments from -s source",
+    "          NOTE: -d will still add a '!' to the end of lines that are",
+    "          exactly 32, 64, or 80 chars long unless -q is also specified.",
+    "       -q                      quiet - don't show WARNINGS (except -l)",
+    "       -l                      during -s warn about line lengths > 79",
+};
+
+void setWindow(ProgramImage& image, int index) {
+    image.base = static_cast<uint32_t>(index) * WINDOW_SIZE;
+    image.end = image.base + WINDOW_SIZE;
+}
+
+[[noreturn]] void invalidOption(const char* argument) {
+    report("ERROR: unknown or invalid option: %s\r\n", argument);
+    fatal(STATUS_USAGE, "%s", usageText().c_str());
+}
+
+// The decimal number right after the option letter: an optional sign, then digits.
+long windowNumber(const char* text) {
+    bool negative = false;
+    if (*text == '+' || *text == '-') negative = *text++ == '-';
+    long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        if (value < 1000) value = value * 10 + (*text - '0'); // large enough to be invalid
+    }
+    return negative ? -value : value;
+}
+
+void takeFileName(const char* argument, Run& run, bool& haveFileName) {
+    if (haveFileName) fatal(STATUS_USAGE, "ERROR: too many filenames: %s", argument);
+    std::string name = argument;
+    if (name.size() > FILE_NAME_ROOM || withExtension(name, ".lst").size() > FILE_NAME_ROOM) {
+        fatal(STATUS_USAGE, "ERROR: filename too long: %s\r\n", argument);
+    }
+    run.inputName = name;
+    run.listingName = name;
+    haveFileName = true;
+}
+
+} // namespace
+
+std::string usageText() {
+    std::string text;
+    for (const char* line : usageLines) {
+        text += formatText(line, bannerText);
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string withExtension(const std::string& name, const char* extension) {
+#ifdef _WIN32
+    const char* separators = "/\\";
+#else
+    const char* separators = "/";
+#endif
+    size_t separator = name.find_last_of(separators);
+    size_t componentStart = separator == std::string::npos ? 0 : separator + 1;
+    // The first character of the component is never taken as the start of an extension.
+    for (size_t i = name.size(); i > componentStart + 1; --i) {
+        if (name[i - 1] == '.') return name.substr(0, i - 1) + extension;
+    }
+    return name + extension;
+}
+
+void readCommandLine(int argc, char** argv, Run& run) {
+    Options& options = run.options;
+    ProgramImage& image = run.image;
+
+    if (argc <= 1) {
+        run.inputName = "romsys1";
+        run.listingName = "romsys1";
+        report("%s\r\n", bannerText);
+        options.isRom = true;
+        options.model85 = true;
+        options.baseIndex = 0;
+        setWindow(image, 0);
+        image.globalsInside = true;
+        options.sourceOnly = false;
+        options.deleteComments = false;
+        return;
+    }
+
+    options.baseIndex = WINDOW_DEFAULT_INDEX;
+    setWindow(image, WINDOW_DEFAULT_INDEX);
+    options.warnings = true;
+
+    bool haveFileName = false;
+    bool haveModel = false;
+    bool haveWindow = false;
+    bool haveRomOrBpgm = false;
+
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (argument[0] != '-' && argument[0] != '/') {
+            takeFileName(argument, run, haveFileName);
+            continue;
+        }
+        switch (argument[1]) {
+        case '8':
+            if (haveModel) {
+                report("ERROR: multiple MODEL options %s", argument);
+                break;
+            }
+            if (argument[2] == '5') {
+                options.model85 = true;
+            } else if (argument[2] == '7') {
+                options.model85 = false;
+            } else {
+                invalidOption(argument);
+            }
+            haveModel = true;
+            break;
+        case 'a': {
+            if (haveWindow) {
+                report("ERROR: multiple BASE ADDRESS options %s", argument);
+                break;
+            }
+            long n = windowNumber(argument + 2);
+            if (n < 1 || n > 4) invalidOption(argument);
+            options.baseIndex = static_cast<int>(n - 1);
+            setWindow(image, options.baseIndex);
+            options.isRom = true;
+            if (n <= 3) image.globalsInside = true;
+            haveWindow = true;
+            break;
+        }
+        case 'r':
+        case 'b':
+            if (haveRomOrBpgm) {
+                report("ERROR: multiple R/B options %s", argument);
+                break;
+            }
+            options.isRom = argument[1] == 'r';
+            haveRomOrBpgm = true;
+            break;
+        case 'c': options.markUncommented = true; break;
+        case 'd': options.deleteComments = true; break;
+        case 'l': options.warnLineLength = true; break;
+        case 'q': options.warnings = false; break;
+        case 's': options.sourceOnly = true; break;
+        default: invalidOption(argument);
+        }
+    }
+
+    if (!haveFileName) fatal(STATUS_USAGE, "%s", usageText().c_str());
+}
