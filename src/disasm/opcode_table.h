@@ -1,34 +1,37 @@
-// The Series 80 instruction set as the tool writes it: mnemonics, operand forms and
-// register texts. Pure data.
+// The Series 80 instruction set as the tool writes it: the mnemonic and operand form of
+// every opcode byte, which forms take the data and address registers, and register texts.
+// Pure data; nothing here has state.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 enum OperandForm : uint8_t {
-    FORM_ARP,
-    FORM_DRP,
-    FORM_REG,
-    FORM_REG_REG,
-    FORM_NONE,
-    FORM_IMM_BYTE,
-    FORM_IMM_MULTI,
-    FORM_DIRECT,
-    FORM_INDEXED,
-    FORM_STACK,
-    FORM_JUMP,
-    FORM_JSB_INDEXED,
-    FORM_JSB_DIRECT,
+    FORM_ARP,         // 000-077: an ARP prefix
+    FORM_DRP,         // 100-177: a DRP prefix
+    FORM_REG,         // MNEM DR
+    FORM_REG_REG,     // MNEM DR,AR
+    FORM_NONE,        // MNEM alone
+    FORM_IMM_BYTE,    // MNEM DR,=n
+    FORM_IMM_MULTI,   // MNEM DR,= and a literal of 1 to 8 bytes, or GTO
+    FORM_DIRECT,      // MNEM DR,=NAME
+    FORM_INDEXED,     // MNEM DR,XAR,NAME
+    FORM_STACK,       // MNEM DR,+AR or MNEM DR,-AR
+    FORM_JUMP,        // MNEM NAME (relative target)
+    FORM_JSB_INDEXED, // JSB XAR,NAME
+    FORM_JSB_DIRECT,  // JSB =NAME
 };
 
-// 256 entries of exactly four characters ("ARP ", "LDBD").
-extern const char* const mnemonicTable[256];
+// 256 entries of exactly four characters ("ARP ", "LDBD"), indexed by the opcode byte.
+// It is the mnemonic column of the opcode table in opcode_table.cpp.
+extern const char* const (&mnemonicTable)[256];
 
 OperandForm operandForm(uint8_t opcode);
+// Whether a DRP / an ARP in front of an instruction of this form merges into it.
 bool formTakesDr(OperandForm form);
 bool formTakesAr(OperandForm form);
 
-// "R#" for 0xFF, "R*" for 1, otherwise R and the number in octal.
+// "R#" for 0xFF (not known), "R*" for 1, otherwise R and the number in octal.
 std::string registerText(uint8_t value);
 // The same with X in place of R.
 std::string indexRegisterText(uint8_t value);
