@@ -1,4 +1,62 @@
-// Placeholder: replaced by the real implementation.
+// Line splitting and number fields: the two tools every reader of user-written text uses.
 #include "inputs/text_lines.h"
-void splitLines(char*, size_t, LineTable& table) { table.lines.clear(); }
-int32_t parseNumber(const char*&) { return 0; }
+
+namespace {
+
+constexpr char CR = '\r';
+constexpr char LF = '\n';
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
+
+} // namespace
+
+void splitLines(char* text, size_t length, LineTable& table) {
+    table.lines.clear();
+    size_t at = 0;
+    while (at < length) {
+        table.lines.push_back(text + at);
+        while (at < length && text[at] != CR && text[at] != LF) ++at;
+        if (at == length) break; // the last line has no line end of its own
+        // CR LF is one line end; a CR alone or an LF alone is one too.
+        bool crLf = text[at] == CR && at + 1 < length && text[at + 1] == LF;
+        text[at++] = 0;
+        if (crLf) text[at++] = 0;
+    }
+}
+
+// The decimal form is tried first: a run of 0-9 followed by D or d. Anything else is
+// read as octal, which stops at the first character outside 0-7 (so 8 and 9 end it).
+int32_t parseNumber(const char*& cursor) {
+    const char* at = cursor;
+    while (isBlank(*at)) ++at;
+
+    const char* digits = at;
+    uint32_t decimal = 0;
+    while (isDecimalDigit(*digits)) decimal = decimal * 10u + static_cast<uint32_t>(*digits++ - '0');
+    if (*digits == 'D' || *digits == 'd') {
+        cursor = digits + 1;
+        return static_cast<int32_t>(decimal);
+    }
+
+    uint32_t octal = 0;
+    while (isOctalDigit(*at)) octal = octal * 8u + static_cast<uint32_t>(*at++ - '0');
+    cursor = at;
+    return static_cast<int32_t>(octal);
+}
+
+char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool sameName(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        if (upperAscii(*a) != upperAscii(*b)) return false;
+        if (*a == 0) return true;
+    }
+}
+
+std::string nameKey(const char* name) {
+    std::string key(name);
+    for (char& c : key) c = upperAscii(c);
+    return key;
+}

@@ -1,11 +1,14 @@
-// Line splitting and number fields, shared by the globals reader and the listing reader.
+// Line splitting, number fields and the case rule for names, shared by the globals
+// reader and the listing reader.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Where each line of a split text starts; each line is zero-terminated in place.
+// The table grows with the text: no line is ever dropped.
 struct LineTable {
     std::vector<char*> lines;
 };
@@ -15,5 +18,13 @@ struct LineTable {
 void splitLines(char* text, size_t length, LineTable& table);
 
 // Reads one number field at the cursor (octal, or decimal with a trailing D) and moves
-// the cursor past it. Never fails: a field without a number reads as 0.
+// the cursor past it. Never fails: a field without a number reads as 0. Values that do
+// not fit 32 bits wrap modulo 2^32.
 int32_t parseNumber(const char*& cursor);
+
+// Names compare without regard to the case of the ASCII letters a-z / A-Z; every other
+// byte (including bytes above 127) compares as itself.
+char upperAscii(char c);
+bool sameName(const char* a, const char* b);
+// The name with a-z turned to A-Z: the key under which name indexes file a name.
+std::string nameKey(const char* name);
