@@ -1,0 +1,228 @@
+// The run as a user sees it: command-line errors, load errors, and how the new file
+// replaces the old one (or, when it cannot, leaves everything as it was).
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/tool_runner.h"
+
+namespace {
+
+// The usage text, written out independently of the code that prints it.
+const std::string USAGE =
+    "\r\n"
+    "KORVAND 2.2 (7 July 2016) - HP Series 80 - Disassemble, comment, label, repeat\r\n"
+    "  KORVAND <Series_80_machine_code_file> [options]\r\n"
+    "    options =\r\n"
+    "       -85 | -87               select appropriate GLOBALS file\r\n"
+    "       -a1 | -a2 | -a3 | -a4   for ROMs, select the address base\r\n"
+    "       -r  | -b                force ROM or BPGM disassembly\r\n"
+    "       -s                      output ONLY source code to .SRC\r\n"
+    "       -c                      add '!' to end of uncommented lines\r\n"
+    "       -d                      delete ALL comments from -s source\r\n"
+    "          NOTE: -d will still add a '!' to the end of lines that are\r\n"
+    "          exactly 32, 64, or 80 chars long unless -q is also specified.\r\n"
+    "       -q                      quiet - don't show WARNINGS (except -l)\r\n"
+    "       -l                      during -s warn about line lengths > 79\r\n";
+
+std::string invalid(const std::string& option) {
+    return "ERROR: unknown or invalid option: " + option + "\r\n" + USAGE;
+}
+
+// A minimal HP-85 binary program: name, type 2, zero check bytes, base 110000 octal.
+std::vector<uint8_t> bpgm85() {
+    std::vector<uint8_t> bytes(40, 0);
+    for (int i = 0; i < 6; ++i) bytes[i] = static_cast<uint8_t>("DEMO85"[i]);
+    bytes[6] = 2;
+    bytes[24] = 0x00;
+    bytes[25] = 0x90;
+    return bytes;
+}
+
+struct CommandCase {
+    std::vector<std::string> args;
+    std::string output;
+    int status;
+};
+
+class CommandLineErrors : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(CommandLineErrors, PrintTheirMessageAndEndTheRun) {
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(16, 1));
+    const CommandCase& c = GetParam();
+    ToolResult result = runTool(dir, c.args);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_FALSE(dir.exists("rom1.lst"));
+    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+}
+
+const std::string LONG_NAME(508, 'n'); // with ".lst" one character too long
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineErrors,
+    testing::Values(
+        CommandCase{{"-s"}, USAGE, 1},
+        CommandCase{{"rom1", "-S"}, invalid("-S"), 1},
+        CommandCase{{"-A1", "rom1"}, invalid("-A1"), 1},
+        CommandCase{{"rom1", "-a5"}, invalid("-a5"), 1},
+        CommandCase{{"rom1", "-a0"}, invalid("-a0"), 1},
+        CommandCase{{"rom1", "-a"}, invalid("-a"), 1},
+        CommandCase{{"rom1", "-a-1"}, invalid("-a-1"), 1},
+        CommandCase{{"rom1", "-8"}, invalid("-8"), 1},
+        CommandCase{{"rom1", "-86"}, invalid("-86"), 1},
+        CommandCase{{"rom1", "-"}, invalid("-"), 1},
+        CommandCase{{"rom1", "/"}, invalid("/"), 1},
+        CommandCase{{"rom1", "-x"}, invalid("-x"), 1},
+        // The second model option is ignored, not validated.
+        CommandCase{{"-85", "-8x", "rom1", "-S"}, "ERROR: multiple MODEL options -8x" + invalid("-S"), 1},
+        CommandCase{{"rom1", "rom2", "-S"}, "ERROR: too many filenames: rom2", 1},
+        CommandCase{{"-q", "rom1", "rom1"}, "ERROR: too many filenames: rom1", 1},
+        CommandCase{{LONG_NAME, "-S"}, "ERROR: filename too long: " + LONG_NAME + "\r\n", 1},
+        CommandCase{{"missing.bin"}, "Error reading missing.bin\r\n", 5},
+        CommandCase{{std::string(507, 'm')}, "Error reading " + std::string(507, 'm') + "\r\n", 5}));
+
+struct LoadCase {
+    const char* name;
+    std::vector<uint8_t> file;
+    std::vector<std::string> options;
+    std::string output;
+    int status;
+};
+
+class LoadErrors : public testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadErrors, EndTheRunBeforeAnythingIsWritten) {
+    ScratchDir dir;
+    const LoadCase& c = GetParam();
+    dir.write("prog.bin", c.file);
+    std::vector<std::string> args = c.options;
+    args.push_back("prog.bin");
+    ToolResult result = runTool(dir, args);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_FALSE(dir.exists("prog.lst"));
+    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+}
+
+std::vector<uint8_t> withByte(std::vector<uint8_t> bytes, size_t at, uint8_t value) {
+    bytes[at] = value;
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadErrors,
+    testing::Values(
+        LoadCase{"empty ROM", {}, {}, "Error: prog.bin is empty\r\n", 6},
+        LoadCase{"short program", std::vector<uint8_t>(25, 0), {"-b"},
+                 "Error: doesn't look like a binary program!\r\n", 6},
+        LoadCase{"wrong type", withByte(bpgm85(), 6, 3), {"-b"},
+                 "Error: doesn't look like a binary program!\r\n", 6},
+        LoadCase{"HP-85 check", withByte(bpgm85(), 23, 1), {"-b"},
+                 "Error: doesn't look like an HP-85 binary program!\r\n", 6},
+        LoadCase{"HP-87 check", bpgm85(), {"-b", "-87"},
+                 "Error: doesn't look like an HP-87 binary program!\r\n", 6}));
+
+TEST(Run, WithoutArgumentsDisassemblesRomsys1) {
+    ScratchDir dir;
+    dir.write("romsys1", std::vector<uint8_t>(8, 0));
+    ToolResult result = runTool(dir, {});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output.substr(0, 27), "KORVAND 2.2 (7 July 2016)\r\n");
+    EXPECT_TRUE(dir.exists("romsys1.lst"));
+    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+}
+
+TEST(Run, SourceRunWritesTheSourceAndLeavesTheListing) {
+    ScratchDir dir;
+    dir.write("rom1.bin", std::vector<uint8_t>(8, 0));
+    dir.write("rom1.lst", std::string("! kept\r\n"));
+    ToolResult result = runTool(dir, {"rom1.bin", "-s", "-a1"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(dir.read("rom1.lst"), "! kept\r\n");
+    EXPECT_TRUE(dir.exists("rom1.src"));
+    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+}
+
+TEST(Run, BinaryProgramsLoad) {
+    ScratchDir dir;
+    dir.write("p85", bpgm85());
+    std::vector<uint8_t> p87 = bpgm85();
+    p87[7] = 012; // program number: a non-zero check sum
+    p87[4] = 30;  // length word: the file is clipped to 30 bytes
+    p87.resize(300, 0377);
+    dir.write("p87", p87);
+    EXPECT_EQ(runTool(dir, {"-b", "p85"}).status, 0);
+    EXPECT_EQ(runTool(dir, {"-b", "-87", "p87"}).status, 0);
+    EXPECT_TRUE(dir.exists("p85.lst"));
+    EXPECT_TRUE(dir.exists("p87.lst"));
+}
+
+TEST(Run, UnreadableListingIsNotReplaced) {
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(8, 0));
+    std::filesystem::create_directory(dir.path() / "rom1.lst");
+    dir.write("rom1.lst/notes", std::string("mine"));
+    ToolResult result = runTool(dir, {"rom1"});
+    EXPECT_EQ(result.output, "Error reading rom1.lst\r\n");
+    EXPECT_EQ(result.status, 5);
+    EXPECT_EQ(dir.read("rom1.lst/notes"), "mine");
+    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+}
+
+TEST(Run, TemporaryFileThatCannotBeCreated) {
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(8, 0));
+    dir.write("rom1.lst", std::string("! old\r\n"));
+    std::filesystem::create_directory(dir.path() / "_tmp.tmp.LST");
+    ToolResult result = runTool(dir, {"rom1"});
+    EXPECT_EQ(result.output, "Error creating temp .LST file _tmp.tmp.LST");
+    EXPECT_EQ(result.status, 9);
+    EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");
+}
+
+TEST(Run, ListingOnAnotherFileSystemIsReplacedByCopy) {
+    std::error_code error;
+    if (!std::filesystem::is_directory("/dev/shm", error)) GTEST_SKIP() << "no /dev/shm";
+    ScratchDir work;
+    std::filesystem::path other =
+        std::filesystem::path("/dev/shm") / ("korvand-" + std::to_string(getpid()));
+    std::filesystem::create_directories(other);
+    std::ofstream(other / "rom1", std::ios::binary) << std::string(8, '\0');
+    std::ofstream(other / "rom1.lst", std::ios::binary) << "! old comment\r\n";
+
+    // A relative name: an argument that starts with '/' is an option.
+    std::string input = std::filesystem::relative(other / "rom1", work.path()).string();
+    ToolResult result = runTool(work, {input, "-a1"});
+    std::ifstream file(other / "rom1.lst", std::ios::binary);
+    std::string listing((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    bool leftBeside = std::filesystem::exists(other / "rom1.lst.korvand-new");
+    std::filesystem::remove_all(other);
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_NE(listing, "! old comment\r\n");
+    EXPECT_FALSE(leftBeside);
+    EXPECT_FALSE(work.exists("_tmp.tmp.LST"));
+}
+
+TEST(Run, OutputThatCannotBePutInPlaceKeepsTheOldFileAndTheNewText) {
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(8, 0));
+    std::filesystem::create_directory(dir.path() / "rom1.src");
+    dir.write("rom1.src/old", std::string("source"));
+    ToolResult result = runTool(dir, {"rom1", "-s", "-a1"});
+    EXPECT_EQ(result.output, "Error replacing rom1.src\r\n");
+    EXPECT_EQ(result.status, 9);
+    EXPECT_EQ(dir.read("rom1.src/old"), "source");
+    EXPECT_TRUE(dir.exists("_tmp.tmp.LST"));
+    EXPECT_FALSE(dir.exists("rom1.src.korvand-new"));
+}
+
+} // namespace
