@@ -1,3 +1,234 @@
-// Placeholder: replaced by the real implementation.
+// The instruction decoder: merges ARP/DRP prefixes into the instruction after them, settles
+// the instruction's operand (value, jump target, GTO target or literal bytes) in a small
+// record, then writes the text from that record, one writer per operand form.
 #include "disasm/instruction_decoder.h"
-std::string decodeInstruction(Run&, DisasmState& state, Annotation*) { state.itemOffset += 1; return "NOP1"; }
+
+#include "disasm/opcode_table.h"
+#include "disasm/operand_naming.h"
+#include "run/console.h"
+
+namespace {
+
+constexpr uint8_t FIRST_DRP = 0100;
+constexpr uint8_t FIRST_INSTRUCTION = 0200;
+constexpr uint8_t REGISTER_MASK = 077;
+constexpr uint8_t OPCODE_PAD = 0237;
+constexpr uint8_t OPCODE_LDM_LITERAL = 0251;
+constexpr uint8_t DRP_OF_GTO = 4; // LDM into R4, the program counter, is a jump
+constexpr uint8_t STACK_DECREMENT_BIT = 2;
+constexpr int MAX_LITERAL_BYTES = 8;
+constexpr int WORD_BYTES = 2;
+constexpr int JUMP_BASE = 2; // a jump's offset counts from the byte after it
+
+bool isPrefix(uint8_t byte) { return byte < FIRST_INSTRUCTION; }
+bool isArp(uint8_t byte) { return byte < FIRST_DRP; }
+
+// What one line's instruction is, settled before any text is written.
+struct Instruction {
+    uint8_t opcode = 0; // the instruction byte, or the prefix of a lone prefix line
+    OperandForm form = FORM_NONE;
+    int64_t operandOffset = 0; // image index of the first byte after the opcode
+    int operandLength = 0;     // bytes after the opcode
+    uint16_t value = 0;        // the 16-bit operand: address, jump target or GTO target
+    bool isGto = false;        // LDM written as GTO
+    bool namedLiteral = false; // a literal written as a named 16-bit value
+    uint8_t literal[MAX_LITERAL_BYTES] = {}; // the bytes of a numeric literal (or the immediate byte)
+};
+
+// How a multi-byte literal is written.
+struct LiteralShape {
+    bool named;
+    int length; // bytes of a numeric literal
+};
+
+// A multi-byte literal's length cannot be read from the opcode: it follows from the
+// register it is loaded into (registers 0-037 hold two bytes each, the rest eight per bank
+// of eight). A count on the line's record overrides the guess.
+LiteralShape literalShape(uint16_t count, uint8_t drp, const Annotation* record) {
+    if (count >= 3) {
+        int length = count % 256;
+        return {false, length >= 1 && length <= MAX_LITERAL_BYTES ? length : 1};
+    }
+    if (count == 2) {
+        bool forced = record != nullptr && (record->flags & (FLAG_FEQ | FLAG_FDA | FLAG_FGL)) != 0;
+        return forced ? LiteralShape{true, WORD_BYTES} : LiteralShape{false, 2};
+    }
+    if (count == 1) return {false, 1};
+    if (drp <= 037) return (drp & 1) ? LiteralShape{false, 1} : LiteralShape{true, WORD_BYTES};
+    int inBank = drp & 7;
+    if (inBank == 7) return {false, 1};
+    if (inBank == 6) return {true, WORD_BYTES};
+    return {false, MAX_LITERAL_BYTES - inBank};
+}
+
+// Reads the prefixes at state.itemOffset and merges them into the instruction after them
+// when its form takes them, setting the register pointers they carry; `opcodeOffset` is then
+// the instruction's opcode. Returns false for a prefix that nothing takes: a line of its own.
+bool mergePrefixes(const ProgramImage& image, DisasmState& state, int64_t& opcodeOffset) {
+    int64_t at = state.itemOffset;
+    uint8_t b0 = imageByte(image, at);
+    uint8_t b1 = imageByte(image, at + 1);
+    uint8_t b2 = imageByte(image, at + 2);
+    opcodeOffset = at;
+    if (!isPrefix(b0)) return true;
+
+    uint8_t r0 = b0 & REGISTER_MASK;
+    if (!isPrefix(b1)) {
+        OperandForm form = operandForm(b1);
+        if (isArp(b0) && formTakesAr(form)) {
+            state.currentArp = r0;
+            opcodeOffset = at + 1;
+            return true;
+        }
+        if (!isArp(b0) && formTakesDr(form)) {
+            state.currentDrp = r0;
+            opcodeOffset = at + 1;
+            return true;
+        }
+    } else if (isArp(b0) != isArp(b1) && !isPrefix(b2) && formTakesDr(operandForm(b2)) &&
+               formTakesAr(operandForm(b2))) {
+        uint8_t r1 = b1 & REGISTER_MASK;
+        state.currentArp = isArp(b0) ? r0 : r1;
+        state.currentDrp = isArp(b0) ? r1 : r0;
+        opcodeOffset = at + 2;
+        return true;
+    }
+    return false;
+}
+
+// Settles the instruction at state.itemOffset: its prefixes, opcode and operand.
+Instruction decode(const ProgramImage& image, DisasmState& state, const Annotation* record) {
+    Instruction insn;
+    int64_t opcodeOffset = 0;
+    if (!mergePrefixes(image, state, opcodeOffset)) {
+        insn.opcode = imageByte(image, state.itemOffset);
+        insn.form = operandForm(insn.opcode);
+        (insn.form == FORM_ARP ? state.currentArp : state.currentDrp) = insn.opcode & REGISTER_MASK;
+        insn.operandOffset = state.itemOffset + 1;
+        return insn;
+    }
+    insn.opcode = imageByte(image, opcodeOffset);
+    insn.form = operandForm(insn.opcode);
+    insn.operandOffset = opcodeOffset + 1;
+    int64_t at = insn.operandOffset;
+
+    switch (insn.form) {
+    case FORM_ARP:
+    case FORM_DRP:
+    case FORM_REG:
+    case FORM_REG_REG:
+    case FORM_NONE:
+    case FORM_STACK:
+        break;
+    case FORM_IMM_BYTE:
+        insn.operandLength = 1;
+        insn.literal[0] = imageByte(image, at);
+        break;
+    case FORM_IMM_MULTI: {
+        bool gtoMarked = record != nullptr && (record->flags & FLAG_GTO) != 0;
+        if (insn.opcode == OPCODE_LDM_LITERAL && (state.currentDrp == DRP_OF_GTO || gtoMarked)) {
+            // GTO loads the program counter, which is then incremented before the next fetch.
+            insn.isGto = true;
+            insn.operandLength = WORD_BYTES;
+            insn.value = static_cast<uint16_t>(imageWord(image, at) + 1);
+            break;
+        }
+        LiteralShape shape = literalShape(state.regionCount, state.currentDrp, record);
+        insn.namedLiteral = shape.named;
+        insn.operandLength = shape.length;
+        if (shape.named) {
+            insn.value = imageWord(image, at);
+        } else {
+            for (int i = 0; i < shape.length; ++i) insn.literal[i] = imageByte(image, at + i);
+        }
+        break;
+    }
+    case FORM_DIRECT:
+    case FORM_INDEXED:
+    case FORM_JSB_INDEXED:
+    case FORM_JSB_DIRECT:
+        insn.operandLength = WORD_BYTES;
+        insn.value = imageWord(image, at);
+        break;
+    case FORM_JUMP: {
+        insn.operandLength = 1;
+        // A jump never has a merged prefix, so its opcode stands at the line's address.
+        int32_t offset = static_cast<int8_t>(imageByte(image, at));
+        insn.value = static_cast<uint16_t>(image.base + opcodeOffset + JUMP_BASE + offset);
+        break;
+    }
+    }
+    return insn;
+}
+
+std::string numericLiteralText(const Instruction& insn) {
+    std::string text;
+    for (int i = 0; i < insn.operandLength; ++i) {
+        if (i > 0) text += ',';
+        text += formatText("%o", static_cast<unsigned>(insn.literal[i]));
+    }
+    return text;
+}
+
+// The text of a settled instruction. state.itemOffset stands at the operand's first byte,
+// where operand naming expects it.
+std::string writeInstruction(Run& run, const DisasmState& state, Annotation* record, const Instruction& insn) {
+    const char* mnemonic = mnemonicTable[insn.opcode];
+    std::string dr = registerText(state.currentDrp);
+    std::string ar = registerText(state.currentArp);
+    auto name = [&](bool isLiteral) { return operandText(run, state, insn.value, record, isLiteral); };
+
+    switch (insn.form) {
+    case FORM_ARP:
+        return formatText("%s %s", mnemonic, ar.c_str());
+    case FORM_DRP:
+        return formatText("%s %s", mnemonic, dr.c_str());
+    case FORM_REG:
+        return formatText("%s %s", mnemonic, dr.c_str());
+    case FORM_REG_REG:
+        return formatText("%s %s,%s", mnemonic, dr.c_str(), ar.c_str());
+    case FORM_STACK:
+        return formatText((insn.opcode & STACK_DECREMENT_BIT) ? "%s %s,-%s" : "%s %s,+%s", mnemonic, dr.c_str(),
+                          ar.c_str());
+    case FORM_INDEXED:
+        return formatText("%s %s,%s,%s", mnemonic, dr.c_str(), indexRegisterText(state.currentArp).c_str(),
+                          name(true).c_str());
+    case FORM_NONE:
+        return mnemonic;
+    case FORM_IMM_BYTE:
+        return formatText("%s %s,=%o", mnemonic, dr.c_str(), static_cast<unsigned>(insn.literal[0]));
+    case FORM_IMM_MULTI:
+        if (insn.isGto) return formatText("GTO %s", name(true).c_str());
+        if (insn.namedLiteral) return formatText("%s %s,=%s", mnemonic, dr.c_str(), name(true).c_str());
+        return formatText("%s %s,=%s", mnemonic, dr.c_str(), numericLiteralText(insn).c_str());
+    case FORM_DIRECT:
+        return formatText("%s %s,=%s", mnemonic, dr.c_str(), name(true).c_str());
+    case FORM_JUMP:
+        return formatText("%s %s", mnemonic, name(false).c_str());
+    case FORM_JSB_INDEXED:
+        return formatText("%s %s,%s", mnemonic, indexRegisterText(state.currentArp).c_str(), name(true).c_str());
+    case FORM_JSB_DIRECT:
+        return formatText("%s =%s", mnemonic, name(true).c_str());
+    }
+    return std::string();
+}
+
+// After a subroutine call, PAD or a GTO nothing is known of the register pointers.
+bool forgetsRegisters(const Instruction& insn) {
+    return insn.form == FORM_JSB_INDEXED || insn.form == FORM_JSB_DIRECT || insn.opcode == OPCODE_PAD ||
+           insn.isGto;
+}
+
+} // namespace
+
+std::string decodeInstruction(Run& run, DisasmState& state, Annotation* record) {
+    Instruction insn = decode(run.image, state, record);
+    state.itemOffset = insn.operandOffset;
+    std::string text = writeInstruction(run, state, record, insn);
+    state.itemOffset = insn.operandOffset + insn.operandLength;
+    if (forgetsRegisters(insn)) {
+        state.currentArp = REGISTER_UNKNOWN;
+        state.currentDrp = REGISTER_UNKNOWN;
+    }
+    return text;
+}

@@ -1,3 +1,103 @@
-// Placeholder: replaced by the real implementation.
+// Operand naming: which source names a 16-bit operand, in which order, and the console
+// messages for operands that stay numbers.
 #include "disasm/operand_naming.h"
-std::string operandText(Run&, const DisasmState&, uint16_t, Annotation*, bool) { return "0"; }
+
+#include "run/console.h"
+
+namespace {
+
+// The distance from an operand's first byte to the ROM number behind a definition word.
+constexpr int64_t ROM_NUMBER_DISTANCE = 2;
+
+// Addresses from here up are the plug-in ROM windows, where ROM numbers tell images apart.
+constexpr uint32_t ROM_WINDOW_START = 060000;
+
+// The code label at an address: a record at the address's code line with a label.
+const char* labelAt(const AnnotationList& list, uint16_t value) {
+    const Annotation* record = findAtKey(list, addressKey(value));
+    return record != nullptr && record->label[0] != 0 ? record->label : nullptr;
+}
+
+// The first DAD symbol of the listing with this value and ROM number.
+// A plain walk: only ROM-number definitions of another ROM come here.
+const char* dadSymbolOfRom(const AnnotationList& list, uint16_t value, uint16_t romNumber) {
+    for (const Annotation* record = list.head; record != nullptr; record = record->next) {
+        if (record->kind == KIND_DAD && keyAddress(record->key) == value && record->aux == romNumber &&
+            record->label[0] != 0)
+            return record->label;
+    }
+    return nullptr;
+}
+
+// Labels of the image itself first, then the system's address names outside it.
+const char* defaultName(const Run& run, uint16_t value) {
+    if (const char* label = labelAt(run.annotations, value)) return label;
+    if (const GlobalSymbol* global = findGlobalByValue(run.globals, run.image, value, false)) return global->name;
+    return nullptr;
+}
+
+// A definition word followed by the number of the ROM its address belongs to. Sets `quiet`
+// when an address of the image's own ROM has no label: it stays a number without a warning.
+const char* romDefinitionName(const Run& run, const DisasmState& state, uint16_t value, bool& quiet) {
+    uint8_t romNumber = imageByte(run.image, state.itemOffset + ROM_NUMBER_DISTANCE);
+    if (romNumber == 0) {
+        // ROM 0 is the system itself: its globals name addresses inside the window too.
+        if (const GlobalSymbol* global = findGlobalByValue(run.globals, run.image, value, true))
+            return global->name;
+    }
+    if (run.image.base < ROM_WINDOW_START || romNumber == run.image.romNumber) {
+        quiet = true;
+        return labelAt(run.annotations, value);
+    }
+    return dadSymbolOfRom(run.annotations, value, romNumber);
+}
+
+// A forced DAD or EQU name is written whether or not its symbol exists; a symbol that does
+// is marked as used.
+const char* forcedSymbolName(const Annotation& record, Annotation* symbol, uint8_t usedFlag) {
+    if (record.forcedName[0] == 0) return nullptr;
+    if (symbol != nullptr) symbol->flags |= usedFlag;
+    return record.forcedName;
+}
+
+} // namespace
+
+std::string operandText(Run& run, const DisasmState& state, uint16_t value, Annotation* record,
+                        bool isLiteral) {
+    const char* name = nullptr;
+    bool quiet = false; // stays a number without a warning
+    uint8_t flags = record != nullptr ? record->flags : 0;
+
+    // Only the first forcing flag the record carries counts.
+    if (flags & FLAG_DEF_ROM) {
+        name = romDefinitionName(run, state, value, quiet);
+    } else if (flags & FLAG_FEQ) {
+        name = forcedSymbolName(*record, findEquSymbol(run.annotations, record->forcedName), FLAG_EQU_USED);
+    } else if (flags & FLAG_FDA) {
+        name = forcedSymbolName(*record, findDadSymbol(run.annotations, record->forcedName), FLAG_DAD_USED);
+    } else if (flags & FLAG_FGL) {
+        if (record->forcedName[0] != 0) {
+            const GlobalSymbol* global = findGlobalByName(run.globals, record->forcedName);
+            if (global != nullptr && global->value == value) {
+                name = record->forcedName;
+            } else {
+                // Printed whatever -q says; the operand then stays a number, with no warning.
+                report("ERROR: GLOBAL not found: .fgl %o %s", static_cast<unsigned>(value), record->forcedName);
+                quiet = true;
+            }
+        }
+    } else {
+        name = defaultName(run, value);
+    }
+    if (name != nullptr) return name;
+
+    if (!quiet && run.options.warnings) {
+        unsigned lineAddress = keyAddress(state.position);
+        if (isLiteral) {
+            report("WARNING at %o: multi-byte literal number %o\r\n", lineAddress, static_cast<unsigned>(value));
+        } else {
+            report("WARNING at %o: relative jump label needed\r\n", lineAddress);
+        }
+    }
+    return formatText("%o", static_cast<unsigned>(value));
+}

@@ -1,0 +1,289 @@
+// The instruction decoder: every form's text, prefix merging, jump targets, GTO and the
+// lengths of multi-byte literals. Operands are named from a few global DAD entries outside
+// the image, so a name in the text shows which value reached operand naming.
+#include "disasm/instruction_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t UNKNOWN = 0xFF;
+
+struct Decoded {
+    std::string text;
+    int64_t consumed = 0;
+    uint8_t drp = 0;
+    uint8_t arp = 0;
+};
+
+struct Situation {
+    uint8_t drp = UNKNOWN;
+    uint8_t arp = UNKNOWN;
+    uint16_t count = 0;   // the line record's count
+    uint8_t flags = 0;    // the line record's flags; a record is passed only when not 0
+    const char* forced = "";
+};
+
+struct Case {
+    std::vector<uint8_t> bytes;
+    Situation at;
+    const char* text;
+    int consumed;
+    uint8_t drpAfter;
+    uint8_t arpAfter;
+};
+
+class InstructionDecoder : public testing::Test {
+protected:
+    void SetUp() override {
+        run.options.warnings = false;
+        addDad("TARGET", 040000);
+        addDad("SUB", 020000);
+        addDad("GOAL", 010011);
+        addDad("LIT", 01001);
+    }
+
+    void addDad(const char* name, uint32_t value) {
+        GlobalSymbol symbol;
+        std::strncpy(symbol.name, name, sizeof symbol.name - 1);
+        symbol.value = value;
+        addGlobal(run.globals, symbol);
+    }
+
+    void setImage(const std::vector<uint8_t>& bytes, uint32_t base = 060000) {
+        run.image.bytes = bytes;
+        run.image.size = static_cast<uint32_t>(bytes.size());
+        run.image.base = base;
+        run.image.end = base + 020000;
+    }
+
+    // Decodes at `offset` of the image with the registers, count and record of `at`.
+    Decoded decode(const Situation& at, int64_t offset = 0) {
+        state.itemOffset = offset;
+        state.position = static_cast<uint32_t>(run.image.base + offset) << 16 | 0xFFFF;
+        state.currentDrp = at.drp;
+        state.currentArp = at.arp;
+        state.regionCount = at.count;
+        Annotation record;
+        record.flags = at.flags;
+        std::strncpy(record.forcedName, at.forced, sizeof record.forcedName - 1);
+        Decoded result;
+        result.text = decodeInstruction(run, state, at.flags != 0 ? &record : nullptr);
+        result.consumed = state.itemOffset - offset;
+        result.drp = state.currentDrp;
+        result.arp = state.currentArp;
+        return result;
+    }
+
+    // Decodes each case's bytes from the image's first byte.
+    void expectCases(const std::vector<Case>& cases);
+
+    ::Run run;
+    DisasmState state;
+};
+
+void InstructionDecoder::expectCases(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        setImage(c.bytes);
+        Decoded got = decode(c.at);
+        EXPECT_EQ(got.text, c.text);
+        EXPECT_EQ(got.consumed, c.consumed);
+        EXPECT_EQ(got.drp, c.drpAfter);
+        EXPECT_EQ(got.arp, c.arpAfter);
+    }
+}
+
+const Situation KNOWN{036, 012};
+const Situation NOT_KNOWN{};
+
+TEST_F(InstructionDecoder, EachFormWithKnownAndUnknownRegisters) {
+    expectCases({
+        {{0200}, KNOWN, "ELB  R36", 1, 036, 012},
+        {{0200}, NOT_KNOWN, "ELB  R#", 1, UNKNOWN, UNKNOWN},
+        {{0223}, {1, 012}, "CLM  R*", 1, 1, 012},
+        {{0224}, KNOWN, "ORB  R36,R12", 1, 036, 012},
+        {{0224}, NOT_KNOWN, "ORB  R#,R#", 1, UNKNOWN, UNKNOWN},
+        {{0336}, KNOWN, "NOP1 R36,R12", 1, 036, 012},
+        {{0340}, KNOWN, "POBD R36,+R12", 1, 036, 012},
+        {{0342}, KNOWN, "POBD R36,-R12", 1, 036, 012},
+        {{0354}, NOT_KNOWN, "PUBI R#,+R#", 1, UNKNOWN, UNKNOWN},
+        {{0357}, NOT_KNOWN, "PUMI R#,-R#", 1, UNKNOWN, UNKNOWN},
+        {{0264, 0, 0100}, KNOWN, "LDBD R36,X12,TARGET", 3, 036, 012},
+        {{0277, 0, 0100}, NOT_KNOWN, "STMI R#,X#,TARGET", 3, UNKNOWN, UNKNOWN},
+        {{0236}, KNOWN, "RTN ", 1, 036, 012},
+        {{0230}, KNOWN, "BIN ", 1, 036, 012},
+        {{0237}, KNOWN, "PAD ", 1, UNKNOWN, UNKNOWN},
+        {{0250, 0377}, KNOWN, "LDB  R36,=377", 2, 036, 012},
+        {{0314, 0}, NOT_KNOWN, "SBB  R#,=0", 2, UNKNOWN, UNKNOWN},
+        {{0260, 0, 0100}, KNOWN, "LDBD R36,=TARGET", 3, 036, 012},
+        {{0326, 0, 0100}, NOT_KNOWN, "NOP3 R#,=TARGET", 3, UNKNOWN, UNKNOWN},
+        {{0306, 0, 040}, KNOWN, "JSB  X12,SUB", 3, UNKNOWN, UNKNOWN},
+        {{0306, 0, 040}, NOT_KNOWN, "JSB  X#,SUB", 3, UNKNOWN, UNKNOWN},
+        {{0316, 0, 040}, KNOWN, "JSB  =SUB", 3, UNKNOWN, UNKNOWN},
+    });
+}
+
+TEST_F(InstructionDecoder, PrefixesMergeIntoFormsThatTakeThem) {
+    expectCases({
+        // ARP 12 into ORB while the DRP is not known.
+        {{012, 0224}, NOT_KNOWN, "ORB  R#,R12", 2, UNKNOWN, 012},
+        // A prefix pair in either order.
+        {{0136, 012, 0240}, NOT_KNOWN, "LDB  R36,R12", 3, 036, 012},
+        {{012, 0136, 0240}, NOT_KNOWN, "LDB  R36,R12", 3, 036, 012},
+        {{0136, 012, 0264, 0, 0100}, NOT_KNOWN, "LDBD R36,X12,TARGET", 5, 036, 012},
+        {{012, 0136, 0342}, NOT_KNOWN, "POBD R36,-R12", 3, 036, 012},
+        // A DRP alone into the forms that take only DR.
+        {{0136, 0200}, NOT_KNOWN, "ELB  R36", 2, 036, UNKNOWN},
+        {{0136, 0250, 7}, NOT_KNOWN, "LDB  R36,=7", 3, 036, UNKNOWN},
+        {{0136, 0260, 0, 0100}, NOT_KNOWN, "LDBD R36,=TARGET", 4, 036, UNKNOWN},
+        {{0136, 0224}, {UNKNOWN, 012}, "ORB  R36,R12", 2, 036, 012},
+        // An ARP alone into the stack and indexed forms and into the indexed JSB.
+        {{012, 0340}, NOT_KNOWN, "POBD R#,+R12", 2, UNKNOWN, 012},
+        {{012, 0264, 0, 0100}, {036, UNKNOWN}, "LDBD R36,X12,TARGET", 4, 036, 012},
+        {{012, 0306, 0, 040}, NOT_KNOWN, "JSB  X12,SUB", 4, UNKNOWN, UNKNOWN},
+    });
+}
+
+TEST_F(InstructionDecoder, PrefixesThatNothingTakesAreLinesOfTheirOwn) {
+    expectCases({
+        // A DRP before a jump, either JSB or an instruction without operands.
+        {{0136, 0360, 0}, KNOWN, "DRP  R36", 1, 036, 012},
+        {{0136, 0306, 0, 040}, KNOWN, "DRP  R36", 1, 036, 012},
+        {{0136, 0316, 0, 040}, {0, 012}, "DRP  R36", 1, 036, 012},
+        {{0136, 0230}, NOT_KNOWN, "DRP  R36", 1, 036, UNKNOWN},
+        {{0136, 0237}, NOT_KNOWN, "DRP  R36", 1, 036, UNKNOWN},
+        // An ARP before an instruction that takes no AR.
+        {{012, 0250, 1}, NOT_KNOWN, "ARP  R12", 1, UNKNOWN, 012},
+        {{012, 0200}, KNOWN, "ARP  R12", 1, 036, 012},
+        {{001, 0316, 0, 040}, KNOWN, "ARP  R*", 1, 036, 1},
+        // Two prefixes of one kind.
+        {{0136, 0137, 0240}, NOT_KNOWN, "DRP  R36", 1, 036, UNKNOWN},
+        {{012, 013, 0240}, NOT_KNOWN, "ARP  R12", 1, UNKNOWN, 012},
+        // A pair before an instruction that does not take both registers.
+        {{0136, 012, 0250, 1}, NOT_KNOWN, "DRP  R36", 1, 036, UNKNOWN},
+        {{012, 0136, 0306, 0, 040}, NOT_KNOWN, "ARP  R12", 1, UNKNOWN, 012},
+        {{0136, 012, 0136, 0240}, NOT_KNOWN, "DRP  R36", 1, 036, UNKNOWN},
+        // At the image's end the missing bytes read as 0, an ARP 0.
+        {{0136}, NOT_KNOWN, "DRP  R36", 1, 036, UNKNOWN},
+        {{0136, 012}, NOT_KNOWN, "DRP  R36", 1, 036, UNKNOWN},
+        {{012}, NOT_KNOWN, "ARP  R12", 1, UNKNOWN, 012},
+        {{0177}, NOT_KNOWN, "DRP  R77", 1, 077, UNKNOWN},
+        {{000, 0177}, NOT_KNOWN, "ARP  R0", 1, UNKNOWN, 0},
+    });
+}
+
+TEST_F(InstructionDecoder, ALonePrefixLeavesTheNextByteToTheNextLine) {
+    setImage({0136, 0137, 0240});
+    Decoded first = decode(NOT_KNOWN, 0);
+    EXPECT_EQ(first.text, "DRP  R36");
+    Decoded second = decode({first.drp, first.arp}, 1);
+    EXPECT_EQ(second.text, "LDB  R37,R#");
+    EXPECT_EQ(second.consumed, 2);
+    EXPECT_EQ(second.drp, 037);
+}
+
+TEST_F(InstructionDecoder, JumpTargetsCountFromTheByteAfterTheJump) {
+    struct JumpCase {
+        uint32_t base;
+        int64_t at; // the jump's offset in an image that ends right after it
+        uint8_t opcode;
+        uint8_t displacement;
+        const char* text;
+    };
+    const JumpCase cases[] = {
+        {060000, 2, 0360, 0376, "JMP  60002"},    // its own address
+        {060000, 2, 0377, 0, "JRN  60004"},       // the address after it
+        {060000, 2, 0366, 0177, "JNZ  60203"},    // furthest forward
+        {060000, 2, 0370, 0200, "JEN  57604"},    // furthest back
+        {0177700, 076, 0360, 0177, "JMP  177"},   // past 177777
+        {0, 0, 0360, 0200, "JMP  177602"},        // below 0
+    };
+    for (const JumpCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<uint8_t> bytes(static_cast<size_t>(c.at) + 2, 0);
+        bytes[c.at] = c.opcode;
+        bytes[c.at + 1] = c.displacement;
+        setImage(bytes, c.base);
+        Decoded got = decode(KNOWN, c.at);
+        EXPECT_EQ(got.text, c.text);
+        EXPECT_EQ(got.consumed, 2);
+        EXPECT_EQ(got.drp, 036);
+        EXPECT_EQ(got.arp, 012);
+    }
+}
+
+TEST_F(InstructionDecoder, JumpTargetIsNamed) {
+    setImage({0360, 0376}, 040000);
+    run.image.globalsInside = true;
+    EXPECT_EQ(decode(KNOWN).text, "JMP  TARGET");
+}
+
+TEST_F(InstructionDecoder, GtoByDrp4OrByMark) {
+    const Situation drp4{4, 012};
+    const Situation marked{036, 012, 0, FLAG_GTO};
+    expectCases({
+        // DRP 4 merged into LDM: the name of the value plus one; nothing known afterwards.
+        {{0104, 0251, 010, 020}, NOT_KNOWN, "GTO GOAL", 4, UNKNOWN, UNKNOWN},
+        {{0251, 010, 020}, drp4, "GTO GOAL", 3, UNKNOWN, UNKNOWN},
+        {{0251, 0377, 0377}, drp4, "GTO 0", 3, UNKNOWN, UNKNOWN},
+        // A count does not stop the GTO form.
+        {{0251, 010, 020, 0, 0, 0}, {4, 012, 5}, "GTO GOAL", 3, UNKNOWN, UNKNOWN},
+        // Without DRP 4 only the mark makes a GTO.
+        {{0251, 010, 020}, KNOWN, "LDM  R36,=10010", 3, 036, 012},
+        {{0251, 010, 020}, marked, "GTO GOAL", 3, UNKNOWN, UNKNOWN},
+        {{0136, 0251, 010, 020}, {UNKNOWN, UNKNOWN, 0, FLAG_GTO}, "GTO GOAL", 4, UNKNOWN, UNKNOWN},
+        // Only LDM is ever a GTO.
+        {{0253, 010, 020}, marked, "STM  R36,=10010", 3, 036, 012},
+        {{0253, 010, 020}, drp4, "STM  R4,=10010", 3, 4, 012},
+    });
+}
+
+TEST_F(InstructionDecoder, LiteralLengthFollowsCountThenRegister) {
+    const std::vector<uint8_t> ldm{0251, 1, 2, 3, 4, 5, 6, 7, 010};
+    auto with = [](uint8_t drp, uint16_t count = 0, uint8_t flags = 0, const char* forced = "") {
+        return Situation{drp, 012, count, flags, forced};
+    };
+    expectCases({
+        // Without a count: registers 0-37 take two bytes (named) or one (odd registers)...
+        {ldm, with(0), "LDM  R0,=LIT", 3, 0, 012},
+        {ldm, with(1), "LDM  R*,=1", 2, 1, 012},
+        {ldm, with(036), "LDM  R36,=LIT", 3, 036, 012},
+        {ldm, with(037), "LDM  R37,=1", 2, 037, 012},
+        // ...and from 40 on the place in the bank of eight decides.
+        {ldm, with(040), "LDM  R40,=1,2,3,4,5,6,7,10", 9, 040, 012},
+        {ldm, with(041), "LDM  R41,=1,2,3,4,5,6,7", 8, 041, 012},
+        {ldm, with(045), "LDM  R45,=1,2,3", 4, 045, 012},
+        {ldm, with(046), "LDM  R46,=LIT", 3, 046, 012},
+        {ldm, with(047), "LDM  R47,=1", 2, 047, 012},
+        {ldm, with(070), "LDM  R70,=1,2,3,4,5,6,7,10", 9, 070, 012},
+        {ldm, with(077), "LDM  R77,=1", 2, 077, 012},
+        {ldm, with(UNKNOWN), "LDM  R#,=1", 2, UNKNOWN, 012},
+        // A count decides whatever the register.
+        {ldm, with(040, 1), "LDM  R40,=1", 2, 040, 012},
+        {ldm, with(040, 2), "LDM  R40,=1,2", 3, 040, 012},
+        {ldm, with(040, 2, FLAG_FEQ, "EQNAME"), "LDM  R40,=EQNAME", 3, 040, 012},
+        {ldm, with(040, 2, FLAG_FDA, "DANAME"), "LDM  R40,=DANAME", 3, 040, 012},
+        {ldm, with(040, 2, FLAG_FGL, "LIT"), "LDM  R40,=LIT", 3, 040, 012},
+        {ldm, with(046, 3), "LDM  R46,=1,2,3", 4, 046, 012},
+        {ldm, with(046, 5), "LDM  R46,=1,2,3,4,5", 6, 046, 012},
+        {ldm, with(047, 010), "LDM  R47,=1,2,3,4,5,6,7,10", 9, 047, 012},
+        {ldm, with(040, 011), "LDM  R40,=1", 2, 040, 012},
+        {ldm, with(040, 0400), "LDM  R40,=1", 2, 040, 012},
+        {ldm, with(040, 0403), "LDM  R40,=1,2,3", 4, 040, 012},
+        // The other multi-byte literals follow the same rules.
+        {{0317, 1, 2, 3, 4}, with(045), "ANM  R45,=1,2,3", 4, 045, 012},
+        {{0253, 1, 2}, with(036), "STM  R36,=LIT", 3, 036, 012},
+        {{0311, 1, 2}, with(UNKNOWN, 2), "CMM  R#,=1,2", 3, UNKNOWN, 012},
+        // The longest line: a DRP, the opcode and eight literal bytes.
+        {{0140, 0251, 1, 2, 3, 4, 5, 6, 7, 010}, with(UNKNOWN), "LDM  R40,=1,2,3,4,5,6,7,10", 10, 040, 012},
+        // Bytes past the image's end read as 0.
+        {{0251, 1}, with(040), "LDM  R40,=1,0,0,0,0,0,0,0", 9, 040, 012},
+        {{0316}, KNOWN, "JSB  =0", 3, UNKNOWN, UNKNOWN},
+    });
+}
+
+} // namespace
