@@ -1,4 +1,269 @@
-// Placeholder: replaced by the real implementation.
+// The first run's seed text: dot commands that label the header's tables, mark the
+// in-line parameters of the ROMJSB, ERROR and ERROR+ calls, mark each runtime routine
+// the keyword table leads to, and put each keyword beside its table words.
+//
+// Addresses here are plain ints, as the header words and the image base give them, and
+// are written as 32-bit unsigned octal: a value below 0 (only possible with a tiny base)
+// shows as 37777777777 and so on rather than being clipped. Every image byte is read
+// through imageByte/imageWord, so tables that run off a short image read as zeros.
 #include "annotations/seeding.h"
-void appendLine(SeedText&, const std::string&) {}
-void seedListing(const ProgramImage&, const GlobalTable&, SeedScheme, SeedText&) {}
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "run/console.h"
+
+namespace {
+
+constexpr uint8_t OPCODE_JSB_LITERAL = 0316; // JSB with a 16-bit literal address
+constexpr uint8_t KEYWORD_TABLE_END = 0377;
+constexpr uint8_t TOP_BIT = 0200;
+constexpr uint8_t LOW_SEVEN_BITS = 0177;
+constexpr uint8_t FIRST_PRINTABLE = 040;
+constexpr uint8_t SHORT_PREFIX_MARK = 0100;  // either top bit set in the byte before a routine
+constexpr int ROM_LAST_FILLER = 077773;     // highest byte below the ROM checksums
+constexpr int JSB_SITE_LENGTH = 4;          // opcode, address word, one byte after it
+constexpr uint16_t NO_TARGET = 0xFFFF;
+
+// Image offsets of the five header words (runtime table, keywords, parse table,
+// messages, initialization routine).
+constexpr int ROM_HEADER_OFFSET = 2;
+constexpr int BPGM_HEADER_OFFSET = 26;
+
+struct HeaderWords {
+    int runtime = 0;  // R
+    int tokens = 0;   // T
+    int parse = 0;    // P
+    int messages = 0; // E
+    int init = 0;     // I
+};
+
+struct CallTargets {
+    uint16_t romJsb = NO_TARGET;
+    uint16_t error = NO_TARGET;
+    uint16_t errorPlus = NO_TARGET;
+};
+
+// Octal as the listing's dot commands write it: the int's 32 bits, unsigned.
+unsigned octal(int value) { return static_cast<unsigned>(value); }
+
+int64_t offsetOf(const ProgramImage& image, int address) {
+    return static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
+}
+
+uint8_t byteAt(const ProgramImage& image, int address) {
+    return imageByte(image, offsetOf(image, address));
+}
+
+HeaderWords readHeader(const ProgramImage& image, int firstOffset) {
+    HeaderWords header;
+    header.runtime = imageWord(image, firstOffset);
+    header.tokens = imageWord(image, firstOffset + 2);
+    header.parse = imageWord(image, firstOffset + 4);
+    header.messages = imageWord(image, firstOffset + 6);
+    header.init = imageWord(image, firstOffset + 8);
+    return header;
+}
+
+void appendRomFixedLines(SeedText& seed, const HeaderWords& h) {
+    appendLine(seed, ".byt 60000 2");
+    appendLine(seed, ".eol 60000 ROM# and complement");
+    appendLine(seed, ".def 60002");
+    appendLine(seed, ".eol 60002 ptr to table of runtime addresses");
+    appendLine(seed, formatText(".lab %o RUNTIM", octal(h.runtime)));
+    appendLine(seed, formatText(".def %o", octal(h.runtime)));
+    appendLine(seed, ".eol 60004 ptr to table of TOKENS (ASCII keywords)");
+    appendLine(seed, formatText(".lab %o TOKENS", octal(h.tokens)));
+    appendLine(seed, formatText(".asp %o", octal(h.tokens)));
+    appendLine(seed, formatText(".lab %o PARSE", octal(h.parse)));
+    appendLine(seed, formatText(".def %o", octal(h.parse)));
+    appendLine(seed, ".eol 60006 ptr to table of parse addresses");
+    appendLine(seed, formatText(".lab %o ERMSGS", octal(h.messages)));
+    appendLine(seed, ".eol 60010 ptr to table of warning and error messages");
+    appendLine(seed, formatText(".lab %o INIT", octal(h.init)));
+    appendLine(seed, formatText(".cod %o", octal(h.init)));
+    appendLine(seed, ".eol 60012 Address of ROM initialization routine");
+}
+
+void appendBpgmFixedLines(SeedText& seed, const HeaderWords& h) {
+    appendLine(seed, ".def 32");
+    appendLine(seed, ".eol 32 ptr to table of runtime addresses");
+    appendLine(seed, formatText(".lab %o RUNTIM", octal(h.runtime)));
+    appendLine(seed, formatText(".def %o", octal(h.runtime)));
+    appendLine(seed, ".eol 34 ptr to table of TOKENS (ASCII keywords)");
+    appendLine(seed, formatText(".lab %o TOKENS", octal(h.tokens)));
+    appendLine(seed, formatText(".asp %o", octal(h.tokens)));
+    appendLine(seed, formatText(".lab %o PARSE", octal(h.parse)));
+    appendLine(seed, formatText(".def %o", octal(h.parse)));
+    appendLine(seed, ".eol 36 ptr to table of parse addresses");
+    appendLine(seed, formatText(".lab %o ERMSGS", octal(h.messages)));
+    appendLine(seed, ".eol 40 ptr to table of warning and error messages");
+    appendLine(seed, formatText(".lab %o INIT", octal(h.init)));
+    appendLine(seed, formatText(".cod %o", octal(h.init)));
+    appendLine(seed, ".eol 42 Address of ROM initialization routine");
+}
+
+bool sameNameIgnoringCase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 'a' + 'A') : *a;
+        char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 'a' + 'A') : *b;
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+// The three system routines whose calls carry in-line parameters, from the DAD
+// entries of the globals table; a later entry of the same name wins.
+CallTargets findCallTargets(const GlobalTable& globals) {
+    CallTargets targets;
+    for (const GlobalSymbol& symbol : globals.entries) {
+        if (symbol.isEqu != 0) continue;
+        uint16_t value = static_cast<uint16_t>(symbol.value & 0xFFFF);
+        if (sameNameIgnoringCase(symbol.name, "ROMJSB")) targets.romJsb = value;
+        if (sameNameIgnoringCase(symbol.name, "ERROR")) targets.error = value;
+        if (sameNameIgnoringCase(symbol.name, "ERROR+")) targets.errorPlus = value;
+    }
+    return targets;
+}
+
+// Every JSB to one of the targets, at every offset (matches may overlap): the call
+// and the code after it are code, its in-line parameters data.
+void appendCallSites(SeedText& seed, const ProgramImage& image, const CallTargets& targets) {
+    int64_t lastSite = static_cast<int64_t>(image.size) - JSB_SITE_LENGTH;
+    for (int64_t o = 0; o <= lastSite; ++o) {
+        if (imageByte(image, o) != OPCODE_JSB_LITERAL) continue;
+        uint16_t target = imageWord(image, o + 1);
+        int a = static_cast<int>(image.base + o);
+        if (target == targets.romJsb) {
+            int romIsSystem = imageByte(image, o + 5) == 0 ? 1 : 0;
+            appendLine(seed, formatText(".cod %o", octal(a)));
+            appendLine(seed, formatText(".def %o %d", octal(a + 3), romIsSystem));
+            appendLine(seed, formatText(".byt %o", octal(a + 5)));
+            appendLine(seed, formatText(".cod %o", octal(a + 6)));
+        }
+        if (target == targets.error || target == targets.errorPlus) {
+            appendLine(seed, formatText(".cod %o", octal(a)));
+            appendLine(seed, formatText(".byt %o", octal(a + 3)));
+            appendLine(seed, formatText(".cod %o", octal(a + 4)));
+        }
+    }
+}
+
+// Number of prefix bytes in front of the runtime routine at `routine`: one when the
+// byte before it has either top bit set, else from the high nibble two bytes back.
+int prefixCount(const ProgramImage& image, int routine) {
+    if (byteAt(image, routine - 1) >= SHORT_PREFIX_MARK) return 1;
+    int h = byteAt(image, routine - 2) >> 4;
+    return (h + 1) / 4 + 2;
+}
+
+// One keyword table entry as the walk reads it at offset k.
+struct KeywordEntry {
+    bool complete = false; // false when the image ends before the entry does
+    bool hasText = false;
+    int64_t length = 0;
+    std::string text; // top bits cleared, control characters as blanks
+};
+
+KeywordEntry readKeywordEntry(const ProgramImage& image, int64_t k) {
+    KeywordEntry entry;
+    uint8_t first = imageByte(image, k);
+    if (first >= TOP_BIT && (first & LOW_SEVEN_BITS) < FIRST_PRINTABLE) {
+        entry.complete = true;
+        entry.length = 1;
+        return entry;
+    }
+    entry.hasText = true;
+    for (int64_t at = k; at < static_cast<int64_t>(image.size); ++at) {
+        uint8_t b = imageByte(image, at);
+        uint8_t c = b & LOW_SEVEN_BITS;
+        entry.text.push_back(c < FIRST_PRINTABLE ? ' ' : static_cast<char>(c));
+        if (b & TOP_BIT) {
+            entry.complete = true;
+            entry.length = at - k + 1;
+            return entry;
+        }
+    }
+    return entry;
+}
+
+// Walks the keyword table: each keyword becomes the comment of its runtime-table word
+// (and of its parse-table word for a routine with a one-byte prefix), and each routine
+// the runtime table leads to is marked as code once, with its prefix bytes as data.
+void appendKeywords(SeedText& seed, const ProgramImage& image, const HeaderWords& h) {
+    std::vector<bool> seenRoutines(image.size, false);
+    int64_t size = image.size;
+    int base = static_cast<int>(image.base);
+    int64_t k = offsetOf(image, h.tokens);
+    for (int i = 0; k >= 0 && k < size; ++i) {
+        if (imageByte(image, k) == KEYWORD_TABLE_END) return;
+        int ri = h.runtime + 2 + 2 * i;
+        int pi = h.parse + 2 + 2 * i;
+        KeywordEntry entry = readKeywordEntry(image, k);
+        if (!entry.complete) return;
+        k += entry.length;
+        if (entry.hasText) appendLine(seed, formatText(".eol %o ", octal(ri)) + entry.text);
+
+        int m = imageWord(image, offsetOf(image, ri));
+        if (m <= base || static_cast<int64_t>(m) >= base + size) continue;
+        if (entry.hasText && byteAt(image, m - 1) >= SHORT_PREFIX_MARK)
+            appendLine(seed, formatText(".eol %o ", octal(pi)) + entry.text);
+        size_t routineOffset = static_cast<size_t>(m - base);
+        if (seenRoutines[routineOffset]) continue;
+        int count = prefixCount(image, m);
+        appendLine(seed, formatText(".cod %o", octal(m)));
+        appendLine(seed, formatText(".byt %o %o", octal(m - count), octal(count)));
+        seenRoutines[routineOffset] = true;
+    }
+}
+
+// The run of zero bytes that fills the ROM up to its checksums, and the checksums.
+void appendRomTail(SeedText& seed, const ProgramImage& image) {
+    int base = static_cast<int>(image.base);
+    int j = base - 1;
+    for (int address = ROM_LAST_FILLER; address >= base; --address) {
+        if (byteAt(image, address) != 0) {
+            j = address;
+            break;
+        }
+    }
+    if (j < ROM_LAST_FILLER)
+        appendLine(seed, formatText(".bsz %o %o", octal(j + 1), octal(ROM_LAST_FILLER - j)));
+    appendLine(seed, ".byt 77774 4");
+    appendLine(seed, ".eol 77774 ROM checksums");
+}
+
+} // namespace
+
+void appendLine(SeedText& seed, const std::string& line) {
+    static const char LINE_END[] = "\r\n";
+    size_t needed = line.size() + sizeof LINE_END - 1;
+    if (seed.text.size() > SEED_CAPACITY || needed > SEED_CAPACITY - seed.text.size()) return;
+    seed.text += line;
+    seed.text += LINE_END;
+}
+
+void seedListing(const ProgramImage& image, const GlobalTable& globals, SeedScheme scheme,
+                 SeedText& seed) {
+    HeaderWords header;
+    switch (scheme) {
+    case SEED_ROM:
+        header = readHeader(image, ROM_HEADER_OFFSET);
+        appendRomFixedLines(seed, header);
+        break;
+    case SEED_BPGM:
+        header = readHeader(image, BPGM_HEADER_OFFSET);
+        appendBpgmFixedLines(seed, header);
+        break;
+    }
+    appendCallSites(seed, image, findCallTargets(globals));
+    appendKeywords(seed, image, header);
+    switch (scheme) {
+    case SEED_ROM:
+        appendRomTail(seed, image);
+        break;
+    case SEED_BPGM:
+        break;
+    }
+}
