@@ -63,10 +63,13 @@ struct AnnotationList {
 
     // Storage and lookup indexes; only annotation_list.cpp touches them.
     std::deque<Annotation> records; // owns the records; their addresses never change
+    // Key -> record; records with equal keys stand in insertion order, as in the list.
     std::multimap<uint32_t, Annotation*> byKey;
-    std::unordered_map<std::string, int> labelCount; // upper-case label -> records with it
-    std::unordered_map<std::string, std::vector<Annotation*>> equByName; // upper-case name
-    std::unordered_map<std::string, std::vector<Annotation*>> dadByName;
+    // Upper-case label -> every record (any kind) that carries it; empty labels are not filed.
+    std::unordered_map<std::string, std::vector<Annotation*>> byLabel;
+    // DAD and EQU records without a name (a forced name may be empty): what a lookup of
+    // the empty name finds. Symbol records never change kind.
+    std::vector<Annotation*> unnamedSymbols;
     uint64_t nextSerial = 0;
 
     AnnotationList() = default;
