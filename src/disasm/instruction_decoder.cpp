@@ -41,9 +41,10 @@ struct LiteralShape {
     int length; // bytes of a numeric literal
 };
 
-// A multi-byte literal's length cannot be read from the opcode: it follows from the
-// register it is loaded into (registers 0-037 hold two bytes each, the rest eight per bank
-// of eight). A count on the line's record overrides the guess.
+// A multi-byte literal's length is not in the opcode. A load runs to the end of its
+// register's pair (registers 0-37) or bank of eight (40-77), so the length is guessed from
+// the DRP in force, and a two-byte load is taken as an address and named. The guess is wrong
+// whenever the DRP is not what we think; a count on the line's record overrides it.
 LiteralShape literalShape(uint16_t count, uint8_t drp, const Annotation* record) {
     if (count >= 3) {
         int length = count % 256;
