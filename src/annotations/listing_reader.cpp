@@ -1,3 +1,514 @@
-// Placeholder: replaced by the real implementation.
+// The listing reader: turns an edited listing (or the first run's seed text) back into
+// annotations. Code lines give their labels and end-of-line comments, full-line comments
+// their text and place, ':' lines their DAD and EQU symbols, and dot commands the region
+// kinds, counts, forced names and everything else the body may no longer show. What the
+// tool regenerates on every run (object bytes, instructions, ".dis" lines) is skipped.
 #include "annotations/listing_reader.h"
-void readListing(Run&, char*, size_t, LineTable&) {}
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "annotations/annotation_list.h"
+#include "run/console.h"
+
+namespace {
+
+constexpr size_t COMMENT_MAX_LENGTH = 255;
+
+constexpr uint32_t SEQ_ADDRESS = 0xFFFF;      // the seq of an address's own record
+constexpr uint32_t SEQ_COMMENT_LAST = 0x7FFF; // full-line comments stay below the symbols
+constexpr uint32_t SEQ_DAD_BASE = 0x8000;     // DAD lines: 0x8000 + ordinal
+constexpr uint32_t SEQ_EQU_BASE = 0xC000;     // EQU lines: 0xC000 + ordinal
+constexpr uint32_t SYMBOL_ORDINAL_MASK = 0x3FFF;
+// How many EQU seqs fit below an address's own seq; later EQU lines wrap around
+// rather than take the address's key.
+constexpr uint32_t EQU_ORDINAL_ROOM = SEQ_ADDRESS - SEQ_EQU_BASE;
+
+constexpr int DOT_KEYWORD_LENGTH = 4; // '.' and three letters
+constexpr int SYMBOL_WORD_LENGTH = 3; // DAD, EQU
+constexpr int MNEMONIC_LENGTH = 3;    // ASC, ASP
+
+const char* const MESSAGE_BOGUS = "ERROR on line %d: something bogus";
+const char* const MESSAGE_ROM_MISSING = "ERROR: DAD option ROM# missing on line %d";
+const char* const MESSAGE_DUPLICATE = "ERROR: duplicate label %s\r\n";
+
+// Reading state of one call of readListing.
+struct Reader {
+    Run& run;
+    const LineTable& lines;
+    std::vector<int> nextCodeLine; // per line: the first later line with a digit in column 1, or -1
+    uint32_t readPosition = 0;     // key of the last code line or full-line comment read
+    bool positionKnown = false;    // a code line or full-line comment has been read
+    uint32_t dadOrdinal = 0;
+    uint32_t equOrdinal = 0;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+const char* skipBlanks(const char* cursor) {
+    while (isBlank(*cursor)) ++cursor;
+    return cursor;
+}
+
+// Whether the text at the cursor starts with the word, ignoring the case of ASCII letters.
+// Stops at the line's end, so it never reads past the terminator.
+bool startsWithWord(const char* cursor, const char* word, int length) {
+    for (int i = 0; i < length; ++i) {
+        if (cursor[i] == '\0' || upperAscii(cursor[i]) != upperAscii(word[i])) return false;
+    }
+    return true;
+}
+
+uint32_t keyAt(uint32_t address, uint32_t seq) { return (address & 0xFFFFu) << 16 | (seq & 0xFFFFu); }
+
+// A name: up to the first blank or the line's end, at most 8 characters; the cursor
+// stops after what was taken, so the ninth character of a longer run is read next.
+std::string readName(const char*& cursor) {
+    std::string name;
+    while (*cursor != '\0' && !isBlank(*cursor) && name.size() < NAME_MAX_LENGTH) {
+        name += *cursor++;
+    }
+    return name;
+}
+
+// A comment text: the rest of the line, at most 255 characters.
+std::string commentText(const char* cursor) {
+    std::string text;
+    while (*cursor != '\0' && text.size() < COMMENT_MAX_LENGTH) text += *cursor++;
+    return text;
+}
+
+// The text after a '!': one blank right after it is skipped.
+const char* afterBang(const char* bang) {
+    const char* text = bang + 1;
+    if (isBlank(*text)) ++text;
+    return text;
+}
+
+// A comment that must not be empty (full-line comments, symbol lines, dot-command texts).
+std::string nonEmptyText(std::string text) { return text.empty() ? std::string(" ") : text; }
+
+void setComment(Annotation& record, const std::string& text) { record.comment = text; }
+
+void setForcedName(Annotation& record, const std::string& name) {
+    copyName(record.forcedName, name.c_str());
+}
+
+// Sets a label on a record found in place and reports it when another record carries it too.
+void giveLabel(Reader& reader, Annotation& record, const std::string& label) {
+    setLabel(reader.run.annotations, record, label.c_str());
+    if (countLabel(reader.run.annotations, label.c_str()) > 1) {
+        report(MESSAGE_DUPLICATE, label.c_str());
+    }
+}
+
+Annotation* insert(Reader& reader, uint8_t kind, uint8_t flags, const std::string& label,
+                   uint32_t key, const std::string& comment, uint16_t aux) {
+    return insertAnnotation(reader.run.annotations, reader.run.options, kind, flags, label.c_str(),
+                            key, comment.c_str(), aux);
+}
+
+// Where the end-of-line comment search of an ASC or ASP line begins: after the closing
+// quote, the first '"' after the opening one that has nothing but blanks behind it up to
+// the line's end or a '!'. So " !" inside the quoted text stays data. Returns the code
+// text itself for any other line, or when no closing quote can be found.
+const char* commentSearchStart(const char* code) {
+    if (!startsWithWord(code, "ASC", MNEMONIC_LENGTH) &&
+        !startsWithWord(code, "ASP", MNEMONIC_LENGTH)) {
+        return code;
+    }
+    const char* opening = code + MNEMONIC_LENGTH;
+    if (!isBlank(*opening)) return code;
+    opening = skipBlanks(opening);
+    if (*opening != '"') return code;
+    for (const char* quote = opening + 1; *quote != '\0'; ++quote) {
+        if (*quote != '"') continue;
+        const char* behind = skipBlanks(quote + 1);
+        if (*behind == '\0' || *behind == '!') return quote + 1;
+    }
+    return code;
+}
+
+// The end-of-line comment of a code line: the text after the first '!' that follows a
+// blank. A comment longer than 255 characters is cut, and the search goes on behind the
+// cut, where a further blank and '!' start the comment afresh.
+std::string endOfLineComment(const char* lineStart, const char* from) {
+    std::string comment;
+    const char* cursor = from;
+    for (;;) {
+        const char* bang = cursor;
+        while (*bang != '\0' && !(*bang == '!' && bang > lineStart && isBlank(bang[-1]))) ++bang;
+        if (*bang == '\0') return comment;
+        const char* text = afterBang(bang);
+        comment = commentText(text);
+        if (comment.size() < COMMENT_MAX_LENGTH) return comment;
+        cursor = text + COMMENT_MAX_LENGTH;
+        if (*cursor == '\0') return comment;
+    }
+}
+
+// A line that starts (after blanks) with a digit: the address, then a label after the
+// ':' and an end-of-line comment.
+void readCodeLine(Reader& reader, const char* line, const char* start) {
+    const char* cursor = start;
+    uint32_t address = static_cast<uint32_t>(parseNumber(cursor));
+    uint32_t key = addressKey(address);
+    reader.readPosition = key;
+    reader.positionKnown = true;
+
+    while (*cursor != '\0' && *cursor != ':') ++cursor;
+    if (*cursor == '\0') return;
+    ++cursor;
+
+    std::string label;
+    if (*cursor != '\0' && !isBlank(*cursor)) label = readName(cursor);
+    const char* code = skipBlanks(cursor);
+    std::string comment = endOfLineComment(line, commentSearchStart(code));
+    if (reader.run.options.deleteComments) comment.clear();
+
+    Annotation* record = findAtKey(reader.run.annotations, key);
+    if (record != nullptr) {
+        if (!label.empty()) giveLabel(reader, *record, label);
+        if (!comment.empty()) setComment(*record, comment);
+        return;
+    }
+    if (!label.empty() || !comment.empty()) insert(reader, KIND_LAB, 0, label, key, comment, 0);
+}
+
+// The next key for a comment after the one at `key` at the same address; full-line
+// comments never run into the seqs of the symbols or of the address's own record.
+uint32_t nextCommentKey(uint32_t key) { return keySeq(key) >= SEQ_COMMENT_LAST ? key : key + 1; }
+
+// A full-line comment keeps its place before the next code line: it is keyed to the next
+// line with a digit in its very first column, to the image's base before any code line,
+// and to the address after the last code line when no code line follows.
+void readCommentLine(Reader& reader, int index, const char* start) {
+    const char* text = start;
+    if (*text == '!') text = afterBang(text);
+    std::string comment = nonEmptyText(commentText(text));
+
+    uint32_t position = reader.readPosition;
+    if (!reader.positionKnown) {
+        position = keyAt(reader.run.image.base, 0);
+    } else if (keySeq(position) == SEQ_ADDRESS) {
+        int codeLine = reader.nextCodeLine[static_cast<size_t>(index)];
+        if (codeLine >= 0) {
+            const char* cursor = reader.lines.lines[static_cast<size_t>(codeLine)];
+            position = keyAt(static_cast<uint32_t>(parseNumber(cursor)), 0);
+        } else {
+            position = keyAt(keyAddress(position) + 1, 0);
+        }
+    } else {
+        position = nextCommentKey(position);
+    }
+    reader.readPosition = position;
+    reader.positionKnown = true;
+    insert(reader, KIND_COM, 0, "", position, comment, static_cast<uint16_t>(position & 0x7FFF));
+}
+
+// The comment of a DAD or EQU line: '!', one optional blank, the text (" " when empty).
+std::string symbolComment(const char* cursor) {
+    cursor = skipBlanks(cursor);
+    if (*cursor != '!') return std::string();
+    return nonEmptyText(commentText(afterBang(cursor)));
+}
+
+// A ':' line: a DAD symbol (name DAD value:rom) or an EQU symbol (name EQU value).
+void readSymbolLine(Reader& reader, int lineNumber, const char* start) {
+    const char* cursor = skipBlanks(start + 1);
+    if (*cursor == '\0') return;
+    std::string name = readName(cursor);
+    cursor = skipBlanks(cursor);
+
+    if (startsWithWord(cursor, "DAD", SYMBOL_WORD_LENGTH)) {
+        cursor += SYMBOL_WORD_LENGTH;
+        uint32_t value = static_cast<uint32_t>(parseNumber(cursor));
+        uint32_t ordinal = reader.dadOrdinal++;
+        cursor = skipBlanks(cursor);
+        uint16_t romNumber = 0;
+        if (*cursor == ':') {
+            ++cursor;
+            romNumber = static_cast<uint16_t>(parseNumber(cursor));
+        } else {
+            report(MESSAGE_ROM_MISSING, lineNumber);
+        }
+        std::string comment = symbolComment(cursor);
+        if (reader.run.options.deleteComments) comment.clear();
+        insert(reader, KIND_DAD, 0, name,
+               keyAt(value, SEQ_DAD_BASE + (ordinal & SYMBOL_ORDINAL_MASK)), comment, romNumber);
+        return;
+    }
+    if (startsWithWord(cursor, "EQU", SYMBOL_WORD_LENGTH)) {
+        cursor += SYMBOL_WORD_LENGTH;
+        uint32_t value = static_cast<uint32_t>(parseNumber(cursor));
+        uint32_t ordinal = reader.equOrdinal++;
+        std::string comment = symbolComment(cursor);
+        insert(reader, KIND_EQU, FLAG_EQU_USED, name,
+               keyAt(value, SEQ_EQU_BASE + ordinal % EQU_ORDINAL_ROOM), comment, 0);
+        return;
+    }
+    report(MESSAGE_BOGUS, lineNumber);
+}
+
+// ---- Dot commands ----
+
+enum DotCommand {
+    DOT_DIS, DOT_BYT, DOT_ARP, DOT_DRP, DOT_DEF, DOT_COD, DOT_ASC, DOT_ASP,
+    DOT_BSZ, DOT_LAB, DOT_EOL, DOT_COM, DOT_FEQ, DOT_FDA, DOT_FGL, DOT_GTO,
+};
+
+// What follows the keyword and its separator.
+enum Operands {
+    OPERANDS_NONE,                // ignored line
+    OPERANDS_ADDRESS,             // address
+    OPERANDS_ADDRESS_NUMBER,      // address count, or address value
+    OPERANDS_ADDRESS_NAME,        // address name
+    OPERANDS_ADDRESS_TEXT,        // address text
+    OPERANDS_ADDRESS_NUMBER_TEXT, // address number text
+};
+
+struct DotKeyword {
+    const char* keyword;
+    DotCommand command;
+    Operands operands;
+};
+
+// Compared in this order against the first four characters of the line.
+const DotKeyword dotKeywords[] = {
+    {".dis", DOT_DIS, OPERANDS_NONE},
+    {".byt", DOT_BYT, OPERANDS_ADDRESS_NUMBER},
+    {".arp", DOT_ARP, OPERANDS_ADDRESS},
+    {".drp", DOT_DRP, OPERANDS_ADDRESS},
+    {".def", DOT_DEF, OPERANDS_ADDRESS_NUMBER},
+    {".cod", DOT_COD, OPERANDS_ADDRESS_NUMBER},
+    {".asc", DOT_ASC, OPERANDS_ADDRESS_NUMBER},
+    {".asp", DOT_ASP, OPERANDS_ADDRESS},
+    {".bsz", DOT_BSZ, OPERANDS_ADDRESS_NUMBER},
+    {".lab", DOT_LAB, OPERANDS_ADDRESS_NAME},
+    {".eol", DOT_EOL, OPERANDS_ADDRESS_TEXT},
+    {".com", DOT_COM, OPERANDS_ADDRESS_NUMBER_TEXT},
+    {".feq", DOT_FEQ, OPERANDS_ADDRESS_NAME},
+    {".fda", DOT_FDA, OPERANDS_ADDRESS_NAME},
+    {".fgl", DOT_FGL, OPERANDS_ADDRESS_NAME},
+    {".gto", DOT_GTO, OPERANDS_ADDRESS},
+};
+
+// One dot command read whole before it is applied.
+struct DotLine {
+    DotCommand command = DOT_DIS;
+    uint32_t address = 0;
+    int32_t number = 0; // count, value or line number
+    std::string name;
+    std::string text;
+};
+
+// The text operand: one character later when a blank follows the number; " " when empty.
+std::string dotText(const char* cursor) {
+    if (isBlank(*cursor)) ++cursor;
+    return nonEmptyText(commentText(cursor));
+}
+
+// Reads the operands of a dot command; false when the line is ignored.
+bool parseDotLine(const char* start, DotLine& dot) {
+    const DotKeyword* found = nullptr;
+    for (const DotKeyword& entry : dotKeywords) {
+        if (startsWithWord(start, entry.keyword, DOT_KEYWORD_LENGTH)) {
+            found = &entry;
+            break;
+        }
+    }
+    if (found == nullptr || found->operands == OPERANDS_NONE) return false;
+    dot.command = found->command;
+
+    const char* cursor = start + DOT_KEYWORD_LENGTH;
+    if (*cursor != '\0') ++cursor; // the separator, whatever it is
+    dot.address = static_cast<uint32_t>(parseNumber(cursor));
+    switch (found->operands) {
+    case OPERANDS_NONE:
+    case OPERANDS_ADDRESS:
+        break;
+    case OPERANDS_ADDRESS_NUMBER:
+        dot.number = parseNumber(cursor);
+        break;
+    case OPERANDS_ADDRESS_NAME:
+        cursor = skipBlanks(cursor);
+        dot.name = readName(cursor);
+        break;
+    case OPERANDS_ADDRESS_TEXT:
+        dot.text = dotText(cursor);
+        break;
+    case OPERANDS_ADDRESS_NUMBER_TEXT:
+        dot.number = parseNumber(cursor);
+        dot.text = dotText(cursor);
+        break;
+    }
+    return true;
+}
+
+// .com: a full-line comment before the code line at the address, unless one with this
+// line number is already there; it goes after the address's last full-line comment.
+void applyComment(Reader& reader, const DotLine& dot) {
+    AnnotationList& list = reader.run.annotations;
+    uint32_t first = keyAt(dot.address, 0);
+    const Annotation* last = nullptr;
+    // Symbols forced into being by .feq or .fda also sit at key 0; only comments count.
+    for (const Annotation* record = findAtKey(list, first);
+         record != nullptr && keyAddress(record->key) == keyAddress(first) &&
+         keySeq(record->key) <= SEQ_COMMENT_LAST;
+         record = record->next) {
+        if (record->kind != KIND_COM) continue;
+        if (static_cast<int32_t>(record->aux) == dot.number) return;
+        last = record;
+    }
+    uint32_t key = last == nullptr ? first : nextCommentKey(last->key);
+    insert(reader, KIND_COM, 0, "", key, dot.text, static_cast<uint16_t>(key & 0x7FFF));
+}
+
+// .feq, .fda and .fgl: the operand at the address is named by the given symbol.
+void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t flag) {
+    AnnotationList& list = reader.run.annotations;
+    const char* name = dot.name.c_str();
+    if (flag == FLAG_FEQ && findEquSymbol(list, name) == nullptr) {
+        insert(reader, KIND_EQU, 0, dot.name, 0, "", 0);
+    }
+    if (flag == FLAG_FDA && findDadSymbol(list, name) == nullptr) {
+        insert(reader, KIND_DAD, 0, dot.name, 0, "", 0);
+    }
+    Annotation* record = findAtKey(list, key);
+    if (record != nullptr) {
+        record->flags |= flag;
+    } else {
+        record = insert(reader, KIND_LAB, flag, "", key, "", 0);
+        if (record == nullptr) return;
+    }
+    setForcedName(*record, dot.name);
+}
+
+// A region directive: sets the kind (and count) of the record at the address, or adds one.
+void applyRegion(Reader& reader, uint32_t key, uint8_t kind, bool hasCount, int32_t count) {
+    Annotation* record = findAtKey(reader.run.annotations, key);
+    uint16_t aux = hasCount ? static_cast<uint16_t>(count) : 0;
+    if (record == nullptr) {
+        insert(reader, kind, 0, "", key, "", aux);
+        return;
+    }
+    record->kind = kind;
+    if (hasCount) record->aux = aux;
+}
+
+void applyDotLine(Reader& reader, const DotLine& dot) {
+    AnnotationList& list = reader.run.annotations;
+    uint32_t key = addressKey(dot.address);
+    switch (dot.command) {
+    case DOT_DIS:
+        return;
+    case DOT_BYT:
+        applyRegion(reader, key, KIND_BYT, true, dot.number);
+        return;
+    case DOT_ARP:
+    case DOT_DRP:
+        applyRegion(reader, key, KIND_DRP, false, 0);
+        return;
+    case DOT_DEF: {
+        uint8_t flags = static_cast<uint8_t>(dot.number);
+        Annotation* record = findAtKey(list, key);
+        if (record == nullptr) {
+            insert(reader, KIND_DEF, flags, "", key, "", 0);
+        } else {
+            record->kind = KIND_DEF;
+            record->flags = flags;
+        }
+        return;
+    }
+    case DOT_COD:
+        applyRegion(reader, key, KIND_COD, true, dot.number);
+        return;
+    case DOT_ASC:
+        applyRegion(reader, key, KIND_ASC, true, dot.number);
+        return;
+    case DOT_ASP:
+        applyRegion(reader, key, KIND_ASP, false, 0);
+        return;
+    case DOT_BSZ:
+        applyRegion(reader, key, KIND_BSZ, true, dot.number);
+        return;
+    case DOT_LAB: {
+        Annotation* record = findAtKey(list, key);
+        if (record == nullptr) {
+            insert(reader, KIND_LAB, 0, dot.name, key, "", 0);
+        } else if (record->label[0] == '\0' && !dot.name.empty()) {
+            giveLabel(reader, *record, dot.name);
+        }
+        return;
+    }
+    case DOT_EOL: {
+        // Fills a missing comment even under -s -d: the body's comment always wins.
+        Annotation* record = findAtKey(list, key);
+        if (record == nullptr) {
+            insert(reader, KIND_LAB, 0, "", key, dot.text, 0);
+        } else if (record->comment.empty()) {
+            setComment(*record, dot.text);
+        }
+        return;
+    }
+    case DOT_COM:
+        applyComment(reader, dot);
+        return;
+    case DOT_FEQ:
+        applyForcedName(reader, dot, key, FLAG_FEQ);
+        return;
+    case DOT_FDA:
+        applyForcedName(reader, dot, key, FLAG_FDA);
+        return;
+    case DOT_FGL:
+        applyForcedName(reader, dot, key, FLAG_FGL);
+        return;
+    case DOT_GTO: {
+        Annotation* record = findAtKey(list, key);
+        if (record == nullptr) {
+            insert(reader, KIND_COD, FLAG_GTO, "", key, "", 0);
+        } else {
+            record->flags |= FLAG_GTO;
+        }
+        return;
+    }
+    }
+}
+
+// For every line, the first later line whose very first character is a digit (-1 if
+// none): a full-line comment after a code line is keyed to that line's address. One
+// backward pass, so a long run of comments does not rescan the text.
+std::vector<int> findNextCodeLines(const LineTable& lines) {
+    std::vector<int> next(lines.lines.size(), -1);
+    int following = -1;
+    for (size_t i = lines.lines.size(); i-- > 0;) {
+        next[i] = following;
+        if (isDigit(lines.lines[i][0])) following = static_cast<int>(i);
+    }
+    return next;
+}
+
+} // namespace
+
+void readListing(Run& run, char* text, size_t length, LineTable& lines) {
+    splitLines(text, length, lines);
+    Reader reader{run, lines, findNextCodeLines(lines)};
+
+    for (size_t index = 0; index < lines.lines.size(); ++index) {
+        const char* line = lines.lines[index];
+        const char* start = skipBlanks(line);
+        int lineNumber = static_cast<int>(index) + 1;
+        if (*start == '.') {
+            DotLine dot;
+            if (parseDotLine(start, dot)) applyDotLine(reader, dot);
+        } else if (isDigit(*start)) {
+            readCodeLine(reader, line, start);
+        } else if (*start == ':') {
+            readSymbolLine(reader, lineNumber, start);
+        } else {
+            readCommentLine(reader, static_cast<int>(index), start);
+        }
+    }
+}
