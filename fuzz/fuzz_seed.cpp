@@ -1,0 +1,62 @@
+// Fuzz target: seeding a first listing from an arbitrary image, then reading the seed text
+// back as a listing and writing the listing it gives. The selector byte picks the scheme,
+// the image's base and whether the globals name the call targets; the rest is the image.
+#include <cstdio>
+#include <cstdlib>
+
+#include "annotations/listing_reader.h"
+#include "annotations/seeding.h"
+#include "fuzz_support.h"
+#include "output/listing_frame.h"
+
+namespace {
+
+constexpr uint32_t ROM_WINDOW_SIZE = 020000;
+constexpr int64_t BPGM_BASE_OFFSET = 24;
+
+void check(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "seed target: %s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    silenceStandardOutput();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    uint8_t selector = data[0];
+    bool bpgm = (selector & SEED_WITH_BPGM) != 0;
+
+    auto run = std::make_unique<Run>();
+    run->options.isRom = !bpgm;
+    run->inputName = run->listingName = "fuzz.bin";
+    ProgramImage& image = run->image;
+    image.bytes.assign(data + 1, data + size);
+    image.size = static_cast<uint32_t>(image.bytes.size());
+    image.base = seedBases()[selector >> SEED_BASE_SHIFT & SEED_BASE_MASK];
+    if (image.base == BASE_FROM_HEADER) image.base = imageWord(image, BPGM_BASE_OFFSET);
+    image.end = bpgm ? image.base + image.size : image.base + ROM_WINDOW_SIZE;
+    image.romNumber = bpgm ? 0 : imageByte(image, 0);
+    if (!(selector & SEED_NO_GLOBALS)) loadGlobalsText(*run, FIXED_GLOBALS_TEXT);
+
+    SeedText seed;
+    seedListing(image, run->globals, bpgm ? SEED_BPGM : SEED_ROM, seed);
+    check(seed.text.size() <= SEED_CAPACITY, "the seed text fits its buffer");
+    checkWholeLines(seed.text, "seed text");
+
+    std::unique_ptr<char[]> text =
+        zeroTerminated(reinterpret_cast<const uint8_t*>(seed.text.data()), seed.text.size());
+    LineTable lines;
+    readListing(*run, text.get(), seed.text.size(), lines);
+    text.reset();
+
+    OutputFile output;
+    writeListing(*run, output, FIXED_TIMESTAMP);
+    checkWholeLines(output.text, "seeded listing");
+    return 0;
+}
