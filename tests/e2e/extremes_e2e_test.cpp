@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -253,6 +254,38 @@ TEST(Extremes, ListingOf100000Lines) {
     ToolResult second = runTool(dir, {"many.rom"});
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_EQ(maskTimestamp(dir.read("many.lst")), maskTimestamp(written));
+}
+
+// 100000 full-line comments in front of one code line. The body shows the first 32768 of
+// them (a comment's place before its address has 15 bits); the dump keeps all of them as
+// .com lines of that one address, and the second run reads those back.
+// Disabled while it fails: each .com line looks at every comment line already read for its
+// address, so the second run takes time quadratic in their number (about a minute here).
+TEST(Extremes, DISABLED_HundredThousandCommentLinesAtOneAddress) {
+    ScratchDir dir;
+    dir.write("notes.rom", Bytes(ROM_SIZE, BIN));
+    constexpr size_t COMMENTS = 100000;
+    constexpr size_t SHOWN = 0x8000;
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < COMMENTS; ++i) lines.push_back("! note " + std::to_string(i));
+    lines.push_back("060000  230            :START BIN");
+    dir.write("notes.lst", crlf(lines));
+
+    ToolResult first = runTool(dir, {"notes.rom"});
+    ASSERT_EQ(first.status, 0) << first.output;
+    std::string written = dir.read("notes.lst");
+    Listing listing = parts(written);
+    ASSERT_GT(listing.body.size(), SHOWN);
+    EXPECT_EQ(listing.body[SHOWN - 1], commentLine("note " + std::to_string(SHOWN - 1)));
+    EXPECT_EQ(listing.body[SHOWN], bodyLine(060000, "230", "START", "BIN"));
+    EXPECT_EQ(countPrefixed(listing.dump, ".com 60000 "), COMMENTS);
+
+    auto started = std::chrono::steady_clock::now();
+    ToolResult second = runTool(dir, {"notes.rom"});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(second.status, 0) << second.output;
+    EXPECT_EQ(maskTimestamp(dir.read("notes.lst")), maskTimestamp(written));
+    EXPECT_LT(seconds, 20.0);
 }
 
 // ---- A globals file of 20000 statements ----
