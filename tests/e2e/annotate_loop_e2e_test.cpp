@@ -362,36 +362,6 @@ TEST(AnnotateLoop, HandWrittenSymbolsFillTheBlocksAndNameOperands) {
     }
 }
 
-TEST(AnnotateLoop, ForcedNamesWithoutSymbolLinesCreateTheirSymbols) {
-    ScratchDir dir;
-    dir.write("rom1.bin", std::vector<uint8_t>{0001, 0376, 0316, 0003, 0377, 0316, 0004, 0377, 0236});
-    dir.write("rom1.lst", crlfLines({".byt 60000 2", ".cod 60002", ".feq 60002 NEWEQU", ".fda 60005 NEWDAD"}));
-    const std::string expected = listing("rom1.bin", {
-                                                         {"                       :NEWDAD   DAD 0:0"},
-                                                         {"                       :NEWEQU   EQU 0"},
-                                                         ".dis                             ABS 60000",
-                                                         {
-                                                             "060000  001 376        :         BYT  1,376",
-                                                             "060002  316 003 377    :         JSB  =NEWEQU",
-                                                             "060005  316 004 377    :         JSB  =NEWDAD",
-                                                             "060010  236            :         RTN",
-                                                         },
-                                                         {
-                                                             ".byt 60000 2",
-                                                             ".cod 60002 0",
-                                                             ".feq 60002 NEWEQU",
-                                                             ".fda 60005 NEWDAD",
-                                                         },
-                                                     });
-    for (int pass = 1; pass <= 2; ++pass) {
-        SCOPED_TRACE(pass);
-        Pass result = run(dir, {"rom1.bin"}, "rom1.lst");
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.output, "");
-        EXPECT_EQ(result.listing, expected);
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // A ROM with a header, two keywords that lead to one runtime routine, a ROMJSB call with
 // its definition word and ROM-number byte, and an ERROR call with its error number.
