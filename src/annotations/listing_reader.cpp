@@ -181,9 +181,20 @@ void readCodeLine(Reader& reader, const char* line, const char* start) {
 // comments never run into the seqs of the symbols or of the address's own record.
 uint32_t nextCommentKey(uint32_t key) { return keySeq(key) >= SEQ_COMMENT_LAST ? key : key + 1; }
 
+// Whether a full-line comment already has this key (one read from a .com line above, or
+// from before an earlier copy of the same code line).
+bool commentAtKey(const AnnotationList& list, uint32_t key) {
+    for (const Annotation* record = findAtKey(list, key); record && record->key == key;
+         record = record->next) {
+        if (record->kind == KIND_COM) return true;
+    }
+    return false;
+}
+
 // A full-line comment keeps its place before the next code line: it is keyed to the next
-// line with a digit in its very first column, to the image's base before any code line,
-// and to the address after the last code line when no code line follows.
+// line with a digit in its very first column, to the body's first address before any code
+// line, and to the address after the last code line when no code line follows. Two
+// comments never share a key: the body shows only one record per key.
 void readCommentLine(Reader& reader, int index, const char* start) {
     const char* text = start;
     if (*text == '!') text = afterBang(text);
@@ -191,7 +202,7 @@ void readCommentLine(Reader& reader, int index, const char* start) {
 
     uint32_t position = reader.readPosition;
     if (!reader.positionKnown) {
-        position = keyAt(reader.run.image.base, 0);
+        position = keyAt(bodyStart(reader.run.image, reader.run.options.isRom), 0);
     } else if (keySeq(position) == SEQ_ADDRESS) {
         int codeLine = reader.nextCodeLine[static_cast<size_t>(index)];
         if (codeLine >= 0) {
@@ -203,6 +214,8 @@ void readCommentLine(Reader& reader, int index, const char* start) {
     } else {
         position = nextCommentKey(position);
     }
+    while (commentAtKey(reader.run.annotations, position) && nextCommentKey(position) != position)
+        position = nextCommentKey(position);
     reader.readPosition = position;
     reader.positionKnown = true;
     insert(reader, KIND_COM, 0, "", position, comment, static_cast<uint16_t>(position & 0x7FFF));
@@ -366,10 +379,15 @@ void applyComment(Reader& reader, const DotLine& dot) {
     insert(reader, KIND_COM, 0, "", key, dot.text, static_cast<uint16_t>(key & 0x7FFF));
 }
 
-// .feq, .fda and .fgl: the operand at the address is named by the given symbol.
+constexpr uint8_t FORCED_NAME_FLAGS = FLAG_FEQ | FLAG_FDA | FLAG_FGL;
+
+// .feq, .fda and .fgl: the operand at the address is named by the given symbol. An address
+// has one forced name, so the last of these commands wins; one without a name is ignored
+// (a symbol without a name could not be written back).
 void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t flag) {
     AnnotationList& list = reader.run.annotations;
     const char* name = dot.name.c_str();
+    if (dot.name.empty()) return;
     if (flag == FLAG_FEQ && findEquSymbol(list, name) == nullptr) {
         insert(reader, KIND_EQU, 0, dot.name, 0, "", 0);
     }
@@ -378,7 +396,7 @@ void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t f
     }
     Annotation* record = findAtKey(list, key);
     if (record != nullptr) {
-        record->flags |= flag;
+        record->flags = static_cast<uint8_t>((record->flags & ~FORCED_NAME_FLAGS) | flag);
     } else {
         record = insert(reader, KIND_LAB, flag, "", key, "", 0);
         if (record == nullptr) return;
@@ -387,6 +405,8 @@ void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t f
 }
 
 // A region directive: sets the kind (and count) of the record at the address, or adds one.
+// A record that is no longer a definition word loses the definition's ROM flag, which only
+// a .def line can carry into the next listing.
 void applyRegion(Reader& reader, uint32_t key, uint8_t kind, bool hasCount, int32_t count) {
     Annotation* record = findAtKey(reader.run.annotations, key);
     uint16_t aux = hasCount ? static_cast<uint16_t>(count) : 0;
@@ -395,6 +415,7 @@ void applyRegion(Reader& reader, uint32_t key, uint8_t kind, bool hasCount, int3
         return;
     }
     record->kind = kind;
+    record->flags &= static_cast<uint8_t>(~FLAG_DEF_ROM);
     if (hasCount) record->aux = aux;
 }
 
@@ -412,7 +433,9 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
         applyRegion(reader, key, KIND_DRP, false, 0);
         return;
     case DOT_DEF: {
-        uint8_t flags = static_cast<uint8_t>(dot.number);
+        // The whole flags byte is replaced, but only the ROM flag can be set this way: other
+        // bits would force names that are not there.
+        uint8_t flags = static_cast<uint8_t>(dot.number) & FLAG_DEF_ROM;
         Annotation* record = findAtKey(list, key);
         if (record == nullptr) {
             insert(reader, KIND_DEF, flags, "", key, "", 0);
@@ -436,6 +459,7 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
         return;
     case DOT_LAB: {
         Annotation* record = findAtKey(list, key);
+        if (dot.name.empty()) return; // an empty record would shape the body unseen
         if (record == nullptr) {
             insert(reader, KIND_LAB, 0, dot.name, key, "", 0);
         } else if (record->label[0] == '\0' && !dot.name.empty()) {

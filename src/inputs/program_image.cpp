@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t BPGM_HEADER_SIZE = 26;
 constexpr uint32_t BPGM_TYPE_OFFSET = 6;
 constexpr uint8_t BPGM_TYPE = 2;
 constexpr uint32_t BPGM_CHECK_FIRST = 7; // bytes 7 to 23 are summed for the model check
@@ -36,6 +35,10 @@ bool isLifWrapper(const std::vector<uint8_t>& bytes) {
 }
 
 } // namespace
+
+uint32_t bodyStart(const ProgramImage& image, bool isRom) {
+    return isRom ? image.base : image.base + BPGM_HEADER_SIZE;
+}
 
 uint8_t imageByte(const ProgramImage& image, int64_t offset) {
     if (offset < 0 || offset >= static_cast<int64_t>(image.size) ||

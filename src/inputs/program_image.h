@@ -10,6 +10,9 @@
 #include "run/console.h"
 #include "run/options.h"
 
+// A binary program's header, in front of the code the listing body shows.
+constexpr uint32_t BPGM_HEADER_SIZE = 26;
+
 struct ProgramImage {
     std::vector<uint8_t> bytes; // exactly `size` bytes; index 0 is the byte at `base`
     uint32_t size = 0;          // bytes that belong to the program
@@ -18,6 +21,10 @@ struct ProgramImage {
     uint32_t romNumber = 0;     // ROM mode: the first byte; binary programs: 0
     bool globalsInside = false; // global names may name addresses in [base, end)
 };
+
+// The address of the listing body's first line: the base of a ROM, the first address
+// after a binary program's header.
+uint32_t bodyStart(const ProgramImage& image, bool isRom);
 
 // The one reader of image bytes: 0 for any offset outside [0, size).
 uint8_t imageByte(const ProgramImage& image, int64_t offset);

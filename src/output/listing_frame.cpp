@@ -48,8 +48,6 @@ constexpr size_t SYMBOL_NAME_WIDTH = 8;
 constexpr size_t SYMBOL_COLUMN_BANG = 55;
 // The mask of a symbol key's line ordinal (its place among the DAD or EQU lines read).
 constexpr uint32_t SYMBOL_ORDINAL_MASK = 0x3FFF;
-// A binary program's header, in front of its body.
-constexpr uint32_t BPGM_HEADER_SIZE = 26;
 constexpr int64_t BPGM_NAME_LENGTH_85 = 6;
 constexpr int64_t BPGM_NAME_LENGTH_87 = 4;
 constexpr int64_t BPGM_NUMBER_OFFSET = 7;
@@ -122,7 +120,7 @@ uint32_t writeHeader(Run& run, OutputFile& output) {
     const char* lead = ".dis                             "; // ABS and NAM in column 34
     if (run.options.isRom) {
         writeLine(output, run.options, formatText("%sABS %o", lead, image.base));
-        return image.base;
+        return bodyStart(image, true);
     }
     if (run.options.model85) {
         writeLine(output, run.options,
@@ -132,7 +130,7 @@ uint32_t writeHeader(Run& run, OutputFile& output) {
                   formatText("%sNAM %o,%s", lead, imageByte(image, BPGM_NUMBER_OFFSET),
                              programName(image, BPGM_NAME_LENGTH_87).c_str()));
     }
-    return image.base + BPGM_HEADER_SIZE;
+    return bodyStart(image, false);
 }
 
 // One line per decodeLine call until the position leaves the image, or would pass the top

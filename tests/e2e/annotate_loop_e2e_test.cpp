@@ -285,7 +285,7 @@ TEST(AnnotateLoop, FullLineCommentsKeepTheirPlaceBeforeTheNextCodeLine) {
 // Known fault, reported: the comments in front of a binary program's first code line
 // are tied to the program's base, the address of its header, which the body never shows;
 // they drop out of the body into ".com" lines at the base.
-TEST(AnnotateLoop, DISABLED_FullLineCommentsBeforeTheFirstLineOfABinaryProgram) {
+TEST(AnnotateLoop, FullLineCommentsBeforeTheFirstLineOfABinaryProgram) {
     checkCommentPlaces({"binary program", {"-b"}, binaryProgram(), ".dis                             NAM LOOP", 0100032});
 }
 

@@ -13,33 +13,17 @@
 // - Names (labels, symbols, forced names) with blanks, '!', '"' or ':', longer than 8
 //   characters or equal to another name ignoring case: these are not names.
 //
-// Left out while these known faults stand (each one changes the listing on the run after):
-// 1. A full-line comment whose key another one already has: a .com line read before the
-//    body's comments of its address, or a comment line between two code lines of one
-//    address. Only the first of the two is shown in the next body. .com lines go at the
-//    end of the listing, and a doubled code line directly follows its original.
-// 2. A full-line comment before the first code line of a binary program: read back from
-//    the body it is tied to the program's base (its header, which the body never shows)
-//    and is doubled there. No .com goes to that address.
-// 3. Forced names of two kinds (.feq, .fda, .fgl) with different names at one address: the
-//    dump writes the first kind with the last name, and the next run creates a symbol of
-//    that name. An address keeps one forced name.
-// 4. ".def A 1" above another region command for A: the record takes the later kind but
-//    keeps the ROM flag, which names its operand on this run only; the dump cannot write
-//    it. ".def A 1" goes at the end.
-// 5. .feq, .fda and .fgl without a name, and .def with an operand other than 0 or 1 (the
-//    operand becomes the whole flags byte, so 2, 10 or 40 force a name that is not
-//    there): a symbol without a name is created, whose line in the symbol block cannot be
-//    read back. Not generated.
-// 6. .lab without a name: it leaves an empty record that the dump does not write but that
-//    shapes this run's body (a definition word is not begun one byte before it; a later
-//    .gto marks it instead of making a code record). Not generated.
+// Generated on purpose, since each once changed the listing on the run after: .com lines
+// above the body's comments of their address (also at a binary program's first address),
+// forced names of two kinds at one address, ".def A 1" above other region commands for A,
+// forced names and .lab without a name, and .def with operands other than 0 and 1.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 #include <random>
@@ -401,10 +385,8 @@ std::string pickName(Rng& rng, std::vector<std::string>& pool, Names& names) {
     return pool.back();
 }
 
-// The forced name of an address: the first one given there (known fault 3).
+// A forced name for an address; a later one of another kind may replace it.
 std::string forcedName(Rng& rng, unsigned address, std::vector<std::string>& pool, Names& names) {
-    auto known = names.forced.find(address);
-    if (known != names.forced.end()) return known->second;
     std::string name = pickName(rng, pool, names);
     names.forced[address] = name;
     return name;
@@ -445,10 +427,15 @@ std::string dotCommand(Rng& rng, const Input& s, Names& names) {
     }
 }
 
-// Dot commands with odd or missing operands (known faults 5 and 6 left out).
+// Dot commands with odd or missing operands.
 std::string oddCommand(Rng& rng, const Input& s, Names& names) {
     std::string address = octal(randomAddress(rng, s));
-    switch (below(rng, 6)) {
+    switch (below(rng, 11)) {
+    case 6: return ".feq " + address;
+    case 7: return ".fda " + address + " ";
+    case 8: return ".fgl " + address;
+    case 9: return ".lab " + address;
+    case 10: return ".def " + address + " " + octal(2 + below(rng, 0376));
     case 0: return ".byt";
     case 1: return ".gto";
     case 2: return ".xyz " + address + " 3";
@@ -551,15 +538,14 @@ std::vector<Edit> makeEdits(Rng& rng, const Input& s, const std::vector<std::str
             edits.push_back({EDIT_INSERT, anyLine(),
                              chance(rng, ODD_PERCENT) ? oddCommand(rng, s, names) : dotCommand(rng, s, names)});
         } else if (pick < 84) {
-            // A .com line, at the end (known faults 1 and 2).
-            unsigned address = randomAddress(rng, s);
-            if (address == s.bodyStart && s.bodyStart != s.base) continue;
+            // A .com line anywhere, also above the body's comments of its address.
+            unsigned address = chance(rng, 20) ? s.bodyStart : randomAddress(rng, s);
             std::string command = keyword(rng, ".com") + " " + addressText(rng, address);
             if (!chance(rng, ODD_PERCENT)) command += " " + octal(below(rng, 4)) + " " + commentText(rng);
-            edits.push_back({EDIT_APPEND, lines.size(), command});
+            edits.push_back({EDIT_INSERT, anyLine(), command});
         } else if (pick < 88) {
-            // ".def A 1", at the end (known fault 4).
-            edits.push_back({EDIT_APPEND, lines.size(),
+            // ".def A 1", also above other region commands for A.
+            edits.push_back({EDIT_INSERT, anyLine(),
                              keyword(rng, ".def") + " " + addressText(rng, randomAddress(rng, s)) + " 1"});
         } else {
             edits.push_back({EDIT_INSERT, anyLine(), symbolLine(rng, s, names)});
@@ -624,9 +610,19 @@ std::string describeImage(const std::vector<uint8_t>& bytes) {
     return text;
 }
 
+// The fixed seeds, or with KORVAND_ROUND_TRIP_SEEDS=N in the environment the seeds 1 to N,
+// for a longer search by hand.
+std::vector<unsigned> seeds() {
+    const char* wanted = std::getenv("KORVAND_ROUND_TRIP_SEEDS");
+    if (!wanted) return std::vector<unsigned>(std::begin(SEEDS), std::end(SEEDS));
+    std::vector<unsigned> many;
+    for (unsigned seed = 1; seed <= std::strtoul(wanted, nullptr, 10); ++seed) many.push_back(seed);
+    return many;
+}
+
 TEST(RoundTripProperty, ASecondRunWithoutEditsKeepsTheListing) {
     int failures = 0;
-    for (unsigned seed : SEEDS) {
+    for (unsigned seed : seeds()) {
         Rng rng(seed);
         for (int n = 0; n < CASES_PER_SEED; ++n) {
             Input s = makeInput(rng);
