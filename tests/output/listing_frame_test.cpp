@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "output/listing_opening.h"
+#include "support/listing_text.h"
 #include "support/tool_runner.h"
 
 namespace {
