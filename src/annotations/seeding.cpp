@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "inputs/text_lines.h"
 #include "run/console.h"
 
 namespace {
@@ -104,15 +105,6 @@ void appendBpgmFixedLines(SeedText& seed, const HeaderWords& h) {
     appendLine(seed, ".eol 42 Address of ROM initialization routine");
 }
 
-bool sameNameIgnoringCase(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        char x = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 'a' + 'A') : *a;
-        char y = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 'a' + 'A') : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
-
 // The three system routines whose calls carry in-line parameters, from the DAD
 // entries of the globals table; a later entry of the same name wins.
 CallTargets findCallTargets(const GlobalTable& globals) {
@@ -120,9 +112,9 @@ CallTargets findCallTargets(const GlobalTable& globals) {
     for (const GlobalSymbol& symbol : globals.entries) {
         if (symbol.isEqu != 0) continue;
         uint16_t value = static_cast<uint16_t>(symbol.value & 0xFFFF);
-        if (sameNameIgnoringCase(symbol.name, "ROMJSB")) targets.romJsb = value;
-        if (sameNameIgnoringCase(symbol.name, "ERROR")) targets.error = value;
-        if (sameNameIgnoringCase(symbol.name, "ERROR+")) targets.errorPlus = value;
+        if (sameName(symbol.name, "ROMJSB")) targets.romJsb = value;
+        if (sameName(symbol.name, "ERROR")) targets.error = value;
+        if (sameName(symbol.name, "ERROR+")) targets.errorPlus = value;
     }
     return targets;
 }
