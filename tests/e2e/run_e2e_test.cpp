@@ -187,6 +187,21 @@ TEST(Run, TemporaryFileThatCannotBeCreated) {
     EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");
 }
 
+TEST(Run, FailedWriteLeavesTheOldListing) {
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(8, 0));
+    dir.write("rom1.lst", std::string("! old\r\n"));
+    // A file size limit far below the listing's size: the write fails half-way.
+    ToolResult result = runTool(dir, {"rom1", "-a1"}, [] {
+        struct rlimit limit = {1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    EXPECT_EQ(result.output, "Error writing temp .LST file _tmp.tmp.LST\r\n");
+    EXPECT_EQ(result.status, 9);
+    EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");
+    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+}
+
 TEST(Run, ListingOnAnotherFileSystemIsReplacedByCopy) {
     std::error_code error;
     if (!std::filesystem::is_directory("/dev/shm", error)) GTEST_SKIP() << "no /dev/shm";
@@ -207,7 +222,8 @@ TEST(Run, ListingOnAnotherFileSystemIsReplacedByCopy) {
 
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "");
-    EXPECT_NE(listing, "! old comment\r\n");
+    EXPECT_EQ(listing.substr(0, 12), ".dis KORVAND");
+    EXPECT_NE(listing.find("\r\n.com 0 0 old comment\r\n"), std::string::npos);
     EXPECT_FALSE(leftBeside);
     EXPECT_FALSE(work.exists("_tmp.tmp.LST"));
 }
