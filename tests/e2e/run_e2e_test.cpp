@@ -164,6 +164,39 @@ TEST(Run, BinaryProgramsLoad) {
     EXPECT_TRUE(dir.exists("p87.lst"));
 }
 
+TEST(Run, ReadsTheGlobalsFileOfItsModel) {
+    ScratchDir dir;
+    // JSB =177400 at 20000: named from the chosen model's globals file, or octal.
+    dir.write("rom1", std::vector<uint8_t>{0316, 0000, 0377, 0236});
+    dir.write("globals85.txt", std::string("CRT85 DAD 177400\r\n"));
+    dir.write("globals87.txt", std::string("CRT87    DAD 177400\n"));
+    struct Case {
+        std::vector<std::string> args;
+        std::string operand;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{"rom1", "-a2"}, "JSB  =CRT85", ""},
+        {{"rom1", "-a2", "-87"}, "JSB  =CRT87", ""},
+    };
+    for (const Case& c : cases) {
+        ToolResult result = runTool(dir, c.args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_NE(dir.read("rom1.lst").find("020000  316 000 377    :         " + c.operand + "\r\n"),
+                  std::string::npos)
+            << c.operand;
+        std::filesystem::remove(dir.path() / "rom1.lst");
+    }
+
+    // Without a readable globals file the operand is octal, with its warning.
+    std::filesystem::remove(dir.path() / "globals85.txt");
+    std::filesystem::create_directory(dir.path() / "globals85.txt");
+    ToolResult result = runTool(dir, {"rom1", "-a2"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "WARNING at 20000: multi-byte literal number 177400\r\n");
+}
+
 TEST(Run, UnreadableListingIsNotReplaced) {
     ScratchDir dir;
     dir.write("rom1", std::vector<uint8_t>(8, 0));
