@@ -288,6 +288,35 @@ TEST(Extremes, DISABLED_HundredThousandCommentLinesAtOneAddress) {
     EXPECT_LT(seconds, 20.0);
 }
 
+// 100000 DAD lines of system addresses at the top of the address space and nothing else.
+// Disabled while it fails: no record but symbols lies ahead of any body line, so each line
+// steps back over every symbol from the list's tail to find the region in force, and the
+// run takes about a minute.
+TEST(Extremes, DISABLED_HundredThousandSymbolLinesAboveTheImage) {
+    ScratchDir dir;
+    dir.write("io.rom", Bytes(ROM_SIZE, BIN));
+    constexpr size_t SYMBOLS = 100000;
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < SYMBOLS; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%23s:D%05zu   DAD %o:0", "", i,
+                      static_cast<unsigned>(0177400 + i % 0400));
+        lines.push_back(line);
+    }
+    dir.write("io.lst", crlf(lines));
+
+    auto started = std::chrono::steady_clock::now();
+    ToolResult result = runTool(dir, {"io.rom"});
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+    Listing listing = parts(dir.read("io.lst"));
+    EXPECT_EQ(listing.body.size(), ROM_SIZE);
+    EXPECT_EQ(countPrefixed(listing.all, std::string(23, ' ') + ":D"), SYMBOLS);
+    EXPECT_NE(std::find(listing.all.begin(), listing.all.end(), lines.back()), listing.all.end());
+    EXPECT_LT(seconds, 20.0);
+}
+
 // ---- A globals file of 20000 statements ----
 
 TEST(Extremes, GlobalsFileOf20000Statements) {
