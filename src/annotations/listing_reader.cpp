@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "annotations/annotation_list.h"
@@ -33,6 +35,12 @@ const char* const MESSAGE_BOGUS = "ERROR on line %d: something bogus";
 const char* const MESSAGE_ROM_MISSING = "ERROR: DAD option ROM# missing on line %d";
 const char* const MESSAGE_DUPLICATE = "ERROR: duplicate label %s\r\n";
 
+// The full-line comments read so far before one address.
+struct AddressComments {
+    std::unordered_set<int32_t> numbers; // their line numbers (aux)
+    uint32_t lastKey = 0;                // the key of the last one in list order
+};
+
 // Reading state of one call of readListing.
 struct Reader {
     Run& run;
@@ -42,6 +50,10 @@ struct Reader {
     bool positionKnown = false;    // a code line or full-line comment has been read
     uint32_t dadOrdinal = 0;
     uint32_t equOrdinal = 0;
+    // Every full-line comment is added by this reader, so it keeps their index itself:
+    // a .com line or a comment line must not look at every comment read before it.
+    std::unordered_map<uint32_t, AddressComments> commentsByAddress = {};
+    std::unordered_set<uint32_t> commentKeys = {};
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -181,14 +193,16 @@ void readCodeLine(Reader& reader, const char* line, const char* start) {
 // comments never run into the seqs of the symbols or of the address's own record.
 uint32_t nextCommentKey(uint32_t key) { return keySeq(key) >= SEQ_COMMENT_LAST ? key : key + 1; }
 
-// Whether a full-line comment already has this key (one read from a .com line above, or
-// from before an earlier copy of the same code line).
-bool commentAtKey(const AnnotationList& list, uint32_t key) {
-    for (const Annotation* record = findAtKey(list, key); record && record->key == key;
-         record = record->next) {
-        if (record->kind == KIND_COM) return true;
-    }
-    return false;
+// Adds a full-line comment with this key, its line number the key's seq, to the list and
+// to the reader's index of comments.
+void addComment(Reader& reader, uint32_t key, const std::string& text) {
+    uint16_t number = static_cast<uint16_t>(key & SEQ_COMMENT_LAST);
+    if (!insert(reader, KIND_COM, 0, "", key, text, number)) return;
+    AddressComments& comments = reader.commentsByAddress[keyAddress(key)];
+    comments.numbers.insert(number);
+    // Equal keys stand in insertion order, so the newest of the highest key is the last.
+    if (comments.numbers.size() == 1 || key >= comments.lastKey) comments.lastKey = key;
+    reader.commentKeys.insert(key);
 }
 
 // A full-line comment keeps its place before the next code line: it is keyed to the next
@@ -214,11 +228,13 @@ void readCommentLine(Reader& reader, int index, const char* start) {
     } else {
         position = nextCommentKey(position);
     }
-    while (commentAtKey(reader.run.annotations, position) && nextCommentKey(position) != position)
+    // Two comments never share a key (one read from a .com line above, or from before an
+    // earlier copy of the same code line): the body shows only one record per key.
+    while (reader.commentKeys.count(position) && nextCommentKey(position) != position)
         position = nextCommentKey(position);
     reader.readPosition = position;
     reader.positionKnown = true;
-    insert(reader, KIND_COM, 0, "", position, comment, static_cast<uint16_t>(position & 0x7FFF));
+    addComment(reader, position, comment);
 }
 
 // The comment of a DAD or EQU line: '!', one optional blank, the text (" " when empty).
@@ -363,20 +379,14 @@ bool parseDotLine(const char* start, DotLine& dot) {
 // .com: a full-line comment before the code line at the address, unless one with this
 // line number is already there; it goes after the address's last full-line comment.
 void applyComment(Reader& reader, const DotLine& dot) {
-    AnnotationList& list = reader.run.annotations;
     uint32_t first = keyAt(dot.address, 0);
-    const Annotation* last = nullptr;
-    // Symbols forced into being by .feq or .fda also sit at key 0; only comments count.
-    for (const Annotation* record = findAtKey(list, first);
-         record != nullptr && keyAddress(record->key) == keyAddress(first) &&
-         keySeq(record->key) <= SEQ_COMMENT_LAST;
-         record = record->next) {
-        if (record->kind != KIND_COM) continue;
-        if (static_cast<int32_t>(record->aux) == dot.number) return;
-        last = record;
+    auto known = reader.commentsByAddress.find(keyAddress(first));
+    if (known == reader.commentsByAddress.end()) {
+        addComment(reader, first, dot.text);
+        return;
     }
-    uint32_t key = last == nullptr ? first : nextCommentKey(last->key);
-    insert(reader, KIND_COM, 0, "", key, dot.text, static_cast<uint16_t>(key & 0x7FFF));
+    if (known->second.numbers.count(dot.number)) return;
+    addComment(reader, nextCommentKey(known->second.lastKey), dot.text);
 }
 
 constexpr uint8_t FORCED_NAME_FLAGS = FLAG_FEQ | FLAG_FDA | FLAG_FGL;

@@ -18,4 +18,11 @@ struct DisasmState {
     uint8_t currentDrp = REGISTER_UNKNOWN;
     int64_t itemOffset = 0; // index of the next image byte to consume
     std::string lineBuffer; // the line being built
+
+    // Found once, the first time the cursor has run off the list's end (records are not
+    // added while the body is written): the last record that is not a DAD or EQU symbol,
+    // and the last record whose kind sets the region when passed.
+    bool tailKnown = false;
+    const Annotation* lastNonSymbol = nullptr;
+    const Annotation* lastRegionRecord = nullptr;
 };

@@ -39,14 +39,20 @@ char textCharacter(uint8_t byte) {
 
 // The walk once the cursor has run off the end starts again at the head and, when no record
 // stops it, passes them all: the kind in force becomes that of the last record of kind 0-10.
-// That result is found from the tail instead of walking the whole list on every later line.
-// Returns false when some record is not behind the position, so the full walk is needed.
-bool kindAfterWholeList(const AnnotationList& list, uint32_t position, uint8_t& kind) {
-    const Annotation* record = list.tail;
-    while (record && isSymbol(*record)) record = record->prev;
-    if (record && record->key >= position) return false;
-    while (record && !setsRegion(*record)) record = record->prev;
-    if (record) kind = record->kind;
+// That result is found from the tail (once per body) instead of walking the whole list on
+// every later line. Returns false when some record is not behind the position, so the full
+// walk is needed.
+bool kindAfterWholeList(const AnnotationList& list, DisasmState& state, uint8_t& kind) {
+    if (!state.tailKnown) {
+        const Annotation* record = list.tail;
+        while (record && isSymbol(*record)) record = record->prev;
+        state.lastNonSymbol = record;
+        while (record && !setsRegion(*record)) record = record->prev;
+        state.lastRegionRecord = record;
+        state.tailKnown = true;
+    }
+    if (state.lastNonSymbol && state.lastNonSymbol->key >= state.position) return false;
+    if (state.lastRegionRecord) kind = state.lastRegionRecord->kind;
     return true;
 }
 
@@ -55,7 +61,7 @@ bool kindAfterWholeList(const AnnotationList& list, uint32_t position, uint8_t& 
 Annotation* walkAnnotations(Run& run, DisasmState& state) {
     if (!state.currentAnnotation) {
         uint8_t kind = state.regionKind;
-        if (kindAfterWholeList(run.annotations, state.position, kind)) {
+        if (kindAfterWholeList(run.annotations, state, kind)) {
             state.regionKind = kind;
             return nullptr;
         }
