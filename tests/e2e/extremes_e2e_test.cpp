@@ -26,6 +26,9 @@ constexpr size_t COMMENT_ROOM = 255;
 constexpr size_t ROM_SIZE = 020000;
 constexpr uint8_t BIN = 0230; // a one-byte instruction
 constexpr uint8_t JSB_DIRECT = 0316;
+// A run on 100000 lines takes about a second (several under the sanitizers); a walk that
+// is quadratic in them takes minutes.
+constexpr double SLOW_RUN_SECONDS = 30.0;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -209,11 +212,10 @@ TEST(Extremes, CountsOf177777OnEveryRegionKind) {
     // BSZ 177777 runs past the image's end: the body ends with it.
     EXPECT_EQ(body.back(), bodyLine(063000, "000 001 002 003", "", "BSZ  177777"));
 
-    // Counts come back as they were; .def takes the value's low byte as its flags.
+    // Counts come back as they were; the definition keeps the ROM flag of its value.
     EXPECT_EQ(listing.dump,
               (std::vector<std::string>{".byt 60000 177777", ".asc 60400 177777",
-                                        ".cod 61000 177777", ".def 61400 1", ".feq 61400",
-                                        ".fda 61400", ".fgl 61400", ".gto 61400",
+                                        ".cod 61000 177777", ".def 61400 1",
                                         ".com 62000 0 note", ".asp 62400", ".drp 62700",
                                         ".bsz 63000 177777"}));
 }
@@ -258,10 +260,10 @@ TEST(Extremes, ListingOf100000Lines) {
 
 // 100000 full-line comments in front of one code line. The body shows the first 32768 of
 // them (a comment's place before its address has 15 bits); the dump keeps all of them as
-// .com lines of that one address, and the second run reads those back.
-// Disabled while it fails: each .com line looks at every comment line already read for its
-// address, so the second run takes time quadratic in their number (about a minute here).
-TEST(Extremes, DISABLED_HundredThousandCommentLinesAtOneAddress) {
+// .com lines of that one address, and the second run reads those back, in time linear in
+// their number (a .com line that looked at every comment line already read for its
+// address made it take about a minute).
+TEST(Extremes, HundredThousandCommentLinesAtOneAddress) {
     ScratchDir dir;
     dir.write("notes.rom", Bytes(ROM_SIZE, BIN));
     constexpr size_t COMMENTS = 100000;
@@ -285,14 +287,13 @@ TEST(Extremes, DISABLED_HundredThousandCommentLinesAtOneAddress) {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_EQ(maskTimestamp(dir.read("notes.lst")), maskTimestamp(written));
-    EXPECT_LT(seconds, 20.0);
+    EXPECT_LT(seconds, SLOW_RUN_SECONDS);
 }
 
-// 100000 DAD lines of system addresses at the top of the address space and nothing else.
-// Disabled while it fails: no record but symbols lies ahead of any body line, so each line
-// steps back over every symbol from the list's tail to find the region in force, and the
-// run takes about a minute.
-TEST(Extremes, DISABLED_HundredThousandSymbolLinesAboveTheImage) {
+// 100000 DAD lines of system addresses at the top of the address space and nothing else:
+// no record but symbols lies ahead of any body line (a body line that stepped back over
+// every symbol from the list's tail made the run take about a minute).
+TEST(Extremes, HundredThousandSymbolLinesAboveTheImage) {
     ScratchDir dir;
     dir.write("io.rom", Bytes(ROM_SIZE, BIN));
     constexpr size_t SYMBOLS = 100000;
@@ -314,7 +315,7 @@ TEST(Extremes, DISABLED_HundredThousandSymbolLinesAboveTheImage) {
     EXPECT_EQ(listing.body.size(), ROM_SIZE);
     EXPECT_EQ(countPrefixed(listing.all, std::string(23, ' ') + ":D"), SYMBOLS);
     EXPECT_NE(std::find(listing.all.begin(), listing.all.end(), lines.back()), listing.all.end());
-    EXPECT_LT(seconds, 20.0);
+    EXPECT_LT(seconds, SLOW_RUN_SECONDS);
 }
 
 // ---- A globals file of 20000 statements ----
