@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "inputs/globals.h"
+#include "inputs/program_image.h"
 #include "run/command_line.h"
 
 namespace {
@@ -15,7 +16,6 @@ constexpr size_t FIXED_IMAGE_SIZE = 01000;
 constexpr uint32_t ROM_BASE = 060000;
 constexpr uint32_t BPGM_BASE_85 = 0102000;
 constexpr uint32_t BPGM_BASE_87 = 0140000;
-constexpr size_t BPGM_HEADER_SIZE = 26;
 constexpr size_t ROM_HEADER_OFFSET = 2;
 constexpr size_t BPGM_POINTERS_OFFSET = 26;
 
