@@ -1,8 +1,6 @@
 // Fuzz target: reading a globals file. The selector's bit 0 picks the model; the rest is
 // the file's text. Every entry read must keep its name within the model's limit, and the
 // two indexed lookups must answer what a walk of the table in file order answers.
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -12,11 +10,7 @@
 
 namespace {
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "globals target: %s\n", what);
-    std::abort();
-}
+const char* const TARGET = "globals target";
 
 } // namespace
 
@@ -41,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unordered_map<uint32_t, size_t> firstDad;
     for (size_t i = 0; i < table.entries.size(); ++i) {
         const GlobalSymbol& entry = table.entries[i];
-        check(strnlen(entry.name, sizeof entry.name) <= limit, "a name within the model's limit");
+        require(strnlen(entry.name, sizeof entry.name) <= limit, TARGET,
+                "a name within the model's limit");
         firstByName.emplace(nameKey(entry.name), i);
         if (!entry.isEqu) firstDad.emplace(entry.value, i);
     }
@@ -49,12 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ProgramImage image; // the default window; allowInside makes its range irrelevant
     for (const GlobalSymbol& entry : table.entries) {
         const GlobalSymbol* byName = findGlobalByName(table, entry.name);
-        check(byName == &table.entries[firstByName.at(nameKey(entry.name))],
-              "findGlobalByName gives the first entry of that name");
+        require(byName == &table.entries[firstByName.at(nameKey(entry.name))], TARGET,
+                "findGlobalByName gives the first entry of that name");
         const GlobalSymbol* byValue = findGlobalByValue(table, image, entry.value, true);
         auto dad = firstDad.find(entry.value);
-        check(dad == firstDad.end() ? byValue == nullptr : byValue == &table.entries[dad->second],
-              "findGlobalByValue gives the first DAD entry of that value");
+        const GlobalSymbol* first = dad == firstDad.end() ? nullptr : &table.entries[dad->second];
+        require(byValue == first, TARGET, "findGlobalByValue gives the first DAD entry of that value");
     }
     return 0;
 }

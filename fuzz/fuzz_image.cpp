@@ -3,8 +3,6 @@
 // the file is put into a LIF volume; the rest is the file. A file that is refused must be
 // refused with the image status and a message; one that loads must make a consistent
 // image, whose listing (with no annotations) is then written.
-#include <cstdio>
-#include <cstdlib>
 
 #include "fuzz_support.h"
 #include "inputs/program_image.h"
@@ -12,11 +10,7 @@
 
 namespace {
 
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "image target: %s\n", what);
-    std::abort();
-}
+const char* const TARGET = "image target";
 
 } // namespace
 
@@ -35,21 +29,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     applyArguments(*run, imageArguments(selector));
     Failure failure;
     if (!buildImage(run->inputName, std::move(file), run->options, run->image, failure)) {
-        check(failure.status == STATUS_IMAGE, "a refused file must end the run with status 6");
-        check(failure.message.size() >= 2 &&
-                  failure.message.compare(failure.message.size() - 2, 2, "\r\n") == 0,
-              "a refusal's message ends with CR LF");
+        require(failure.status == STATUS_IMAGE, TARGET, "a refused file ends the run with status 6");
+        bool endsLine = failure.message.size() >= 2 &&
+                        failure.message.compare(failure.message.size() - 2, 2, "\r\n") == 0;
+        require(endsLine, TARGET, "a refusal's message ends with CR LF");
         return 0;
     }
 
     const ProgramImage& image = run->image;
-    check(image.bytes.size() == image.size, "the image holds exactly its bytes");
+    require(image.bytes.size() == image.size, TARGET, "the image holds exactly its bytes");
     if (run->options.isRom) {
-        check(image.size == size - 1 || (selector & IMAGE_WRAP_LIF), "a ROM is the whole file");
-        check(image.romNumber == image.bytes[0], "the ROM number is the first byte");
+        require(image.size == size - 1 || (selector & IMAGE_WRAP_LIF), TARGET,
+                "a ROM is the whole file");
+        require(image.romNumber == image.bytes[0], TARGET, "the ROM number is the first byte");
     } else {
-        check(image.size >= 26, "a binary program holds its header");
-        check(image.end == image.base + image.size, "a binary program's range is its size");
+        require(image.size >= 26, TARGET, "a binary program holds its header");
+        require(image.end == image.base + image.size, TARGET,
+                "a binary program's range is its size");
     }
 
     OutputFile output;

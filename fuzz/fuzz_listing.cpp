@@ -3,12 +3,10 @@
 // is the listing text, read over a fixed image with a fixed globals table, so that the
 // annotations drive the line decoder, the operand naming and the frame. The new text must
 // be made of whole CR LF lines.
-#include "fuzz_support.h"
 #include "annotations/listing_reader.h"
+#include "fuzz_support.h"
 #include "inputs/program_image.h"
 #include "output/listing_frame.h"
-
-#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     silenceStandardOutput();
@@ -24,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> file =
         run->options.isRom ? fixedRomImage() : fixedBpgmImage(run->options.model85);
     Failure failure;
-    if (!buildImage(run->inputName, std::move(file), run->options, run->image, failure)) std::abort();
+    require(buildImage(run->inputName, std::move(file), run->options, run->image, failure),
+            "listing target", "the fixed image loads");
     loadGlobalsText(*run, FIXED_GLOBALS_TEXT);
 
     size_t length = size - 1;

@@ -1,8 +1,6 @@
 // Fuzz target: seeding a first listing from an arbitrary image, then reading the seed text
 // back as a listing and writing the listing it gives. The selector byte picks the scheme,
 // the image's base and whether the globals name the call targets; the rest is the image.
-#include <cstdio>
-#include <cstdlib>
 
 #include "annotations/listing_reader.h"
 #include "annotations/seeding.h"
@@ -11,14 +9,10 @@
 
 namespace {
 
+const char* const TARGET = "seed target";
+
 constexpr uint32_t ROM_WINDOW_SIZE = 020000;
 constexpr int64_t BPGM_BASE_OFFSET = 24;
-
-void check(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "seed target: %s\n", what);
-    std::abort();
-}
 
 } // namespace
 
@@ -46,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     SeedText seed;
     seedListing(image, run->globals, bpgm ? SEED_BPGM : SEED_ROM, seed);
-    check(seed.text.size() <= SEED_CAPACITY, "the seed text fits its buffer");
+    require(seed.text.size() <= SEED_CAPACITY, TARGET, "the seed text fits its buffer");
     checkWholeLines(seed.text, "seed text");
 
     std::unique_ptr<char[]> text =

@@ -214,6 +214,12 @@ void checkWholeLines(const std::string& text, const char* what) {
     }
 }
 
+void require(bool holds, const char* target, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "%s: %s\n", target, what);
+    std::abort();
+}
+
 void silenceStandardOutput() {
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
 }

@@ -80,5 +80,8 @@ std::unique_ptr<char[]> zeroTerminated(const uint8_t* data, size_t size);
 // something else, or not at all.
 void checkWholeLines(const std::string& text, const char* what);
 
+// Ends the process (a finding) with the target's name and what went wrong unless `holds`.
+void require(bool holds, const char* target, const char* what);
+
 // Sends standard output to /dev/null: the tool's messages would flood the fuzzer's console.
 void silenceStandardOutput();
