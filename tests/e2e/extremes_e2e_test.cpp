@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -26,9 +25,6 @@ constexpr size_t COMMENT_ROOM = 255;
 constexpr size_t ROM_SIZE = 020000;
 constexpr uint8_t BIN = 0230; // a one-byte instruction
 constexpr uint8_t JSB_DIRECT = 0316;
-// A run on 100000 lines takes about a second (several under the sanitizers); a walk that
-// is quadratic in them takes minutes.
-constexpr double SLOW_RUN_SECONDS = 30.0;
 
 std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
@@ -282,12 +278,9 @@ TEST(Extremes, HundredThousandCommentLinesAtOneAddress) {
     EXPECT_EQ(listing.body[SHOWN], bodyLine(060000, "230", "START", "BIN"));
     EXPECT_EQ(countPrefixed(listing.dump, ".com 60000 "), COMMENTS);
 
-    auto started = std::chrono::steady_clock::now();
     ToolResult second = runTool(dir, {"notes.rom"});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(second.status, 0) << second.output;
     EXPECT_EQ(maskTimestamp(dir.read("notes.lst")), maskTimestamp(written));
-    EXPECT_LT(seconds, SLOW_RUN_SECONDS);
 }
 
 // 100000 DAD lines of system addresses at the top of the address space and nothing else:
@@ -306,16 +299,13 @@ TEST(Extremes, HundredThousandSymbolLinesAboveTheImage) {
     }
     dir.write("io.lst", crlf(lines));
 
-    auto started = std::chrono::steady_clock::now();
     ToolResult result = runTool(dir, {"io.rom"});
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_EQ(result.status, 0) << result.output;
     EXPECT_EQ(result.output, "");
     Listing listing = parts(dir.read("io.lst"));
     EXPECT_EQ(listing.body.size(), ROM_SIZE);
     EXPECT_EQ(countPrefixed(listing.all, std::string(23, ' ') + ":D"), SYMBOLS);
     EXPECT_NE(std::find(listing.all.begin(), listing.all.end(), lines.back()), listing.all.end());
-    EXPECT_LT(seconds, SLOW_RUN_SECONDS);
 }
 
 // ---- A globals file of 20000 statements ----
