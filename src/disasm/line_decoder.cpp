@@ -22,10 +22,6 @@ constexpr uint16_t SEQ_CODE_LINE = 0xFFFF;
 constexpr uint8_t FIRST_PRINTABLE = 040;
 constexpr uint8_t ASP_LAST_BYTE = 0x80;
 
-void padTo(std::string& line, size_t column) {
-    if (line.size() < column) line.append(column - line.size(), ' ');
-}
-
 bool isSymbol(const Annotation& record) {
     return record.kind == KIND_DAD || record.kind == KIND_EQU;
 }

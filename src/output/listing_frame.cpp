@@ -53,10 +53,6 @@ constexpr int64_t BPGM_NAME_LENGTH_87 = 4;
 constexpr int64_t BPGM_NUMBER_OFFSET = 7;
 constexpr int64_t HIGHEST_ADDRESS = 0xFFFF;
 
-void padTo(std::string& line, size_t column) {
-    if (line.size() < column) line.append(column - line.size(), ' ');
-}
-
 // A symbol's line: "%s DAD %o:%o" (source: "%s DAD %o") or "%s EQU %o", then its comment.
 std::string symbolLine(const Annotation& symbol, bool sourceOnly) {
     std::string name = symbol.label;

@@ -50,3 +50,7 @@ std::string formatText(const char* format, ...) {
     va_end(args);
     return text;
 }
+
+void padTo(std::string& line, size_t column) {
+    if (line.size() < column) line.append(column - line.size(), ' ');
+}

@@ -1,5 +1,6 @@
-// Everything the tool reports goes to standard output through these two functions.
+// Everything the tool reports goes to standard output through report() and fatal().
 // Messages carry their own line ends ("\r\n" or none), exactly as the user sees them.
+// Also the two helpers that build texts: formatText() and padTo().
 #pragma once
 
 #include <string>
@@ -33,3 +34,6 @@ void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // printf into a std::string.
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Appends blanks to the line up to the column (offset from 0); a longer line stays as it is.
+void padTo(std::string& line, size_t column);
