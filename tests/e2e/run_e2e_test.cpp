@@ -88,6 +88,28 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{{"missing.bin"}, "Error reading missing.bin\r\n", 5},
         CommandCase{{std::string(507, 'm')}, "Error reading " + std::string(507, 'm') + "\r\n", 5}));
 
+class RepeatedOptions : public testing::TestWithParam<CommandCase> {};
+
+TEST_P(RepeatedOptions, AreReportedAndTheFirstStaysInForce) {
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(16, 1));
+    const CommandCase& c = GetParam();
+    ToolResult result = runTool(dir, c.args);
+    EXPECT_EQ(result.output, c.output);
+    EXPECT_EQ(result.status, c.status);
+    // The first window option decides the listing's header.
+    EXPECT_NE(dir.read("rom1.lst").find("ABS 20000\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RepeatedOptions,
+    testing::Values(
+        CommandCase{{"-a2", "-85", "-87", "rom1"}, "ERROR: multiple MODEL options -87", 0},
+        CommandCase{{"-a2", "rom1", "-a9"}, "ERROR: multiple BASE ADDRESS options -a9", 0},
+        CommandCase{{"-r", "-a2", "-b", "rom1"}, "ERROR: multiple R/B options -b", 0},
+        CommandCase{{"-a2", "-r", "-r", "-a3", "rom1"},
+                    "ERROR: multiple R/B options -rERROR: multiple BASE ADDRESS options -a3", 0}));
+
 struct LoadCase {
     const char* name;
     std::vector<uint8_t> file;
