@@ -24,19 +24,6 @@ std::string commented(std::string line, const std::string& comment) {
     return line + "! " + comment;
 }
 
-std::string octal(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%o", value);
-    return text;
-}
-
-// An address as the body writes it: six octal digits.
-std::string address6(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06o", value);
-    return text;
-}
-
 struct Expected {
     std::vector<std::string> dadBlock;
     std::vector<std::string> equBlock;

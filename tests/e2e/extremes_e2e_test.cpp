@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/listing_text.h"
 #include "support/tool_runner.h"
 
 namespace {
@@ -60,22 +61,10 @@ Listing parts(const std::string& text) {
     return listing;
 }
 
-std::string octal(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%o", value);
-    return text;
-}
-
-std::string octal6(unsigned address) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06o", address);
-    return text;
-}
-
 // A body line: address and bytes, the label column, the text, and the comment if any.
 std::string bodyLine(unsigned address, const std::string& bytes, const std::string& label,
                      const std::string& text, const std::string& comment = "") {
-    std::string line = octal6(address) + "  " + bytes;
+    std::string line = address6(address) + "  " + bytes;
     line.resize(23, ' ');
     line += ":" + label;
     line.resize(TEXT_COLUMN, ' ');
@@ -182,9 +171,9 @@ TEST(Extremes, CountsOf177777OnEveryRegionKind) {
     const auto& body = listing.body;
     auto line = [&](unsigned address) {
         auto found = std::find_if(body.begin(), body.end(), [&](const std::string& l) {
-            return l.rfind(octal6(address), 0) == 0;
+            return l.rfind(address6(address), 0) == 0;
         });
-        return found == body.end() ? std::string("(no line at " + octal6(address) + ")") : *found;
+        return found == body.end() ? std::string("(no line at " + address6(address) + ")") : *found;
     };
 
     // BYT: values until the line is full, the last one followed by ","; then one a line.
@@ -229,7 +218,7 @@ TEST(Extremes, ListingOf100000Lines) {
     for (unsigned i = 0; i < ROM_SIZE; ++i) {
         for (int j = 0; j < COMMENTS_PER_LINE; ++j)
             lines.push_back("! c" + std::to_string(i) + "." + std::to_string(j));
-        lines.push_back(octal6(060000 + i) + "  230            :L" + std::to_string(i) +
+        lines.push_back(address6(060000 + i) + "  230            :L" + std::to_string(i) +
                         " BIN ! e" + std::to_string(i));
     }
     lines.resize(100000, ".dis filler");

@@ -50,12 +50,6 @@ constexpr uint8_t JSB_LITERAL = 0316;
 unsigned below(Rng& rng, unsigned n) { return n == 0 ? 0 : static_cast<unsigned>(rng() % n); }
 bool chance(Rng& rng, unsigned percent) { return below(rng, 100) < percent; }
 
-std::string octal(unsigned value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%o", value);
-    return text;
-}
-
 std::string upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;

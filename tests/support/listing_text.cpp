@@ -1,6 +1,8 @@
 // Listings as tests expect them: the opening lines and splitting a listing into lines.
 #include "support/listing_text.h"
 
+#include <cstdio>
+
 std::vector<std::string> listingOpening(const std::string& inputName, const std::string& time) {
     std::vector<std::string> lines = {".dis KORVAND 2.2 (7 July 2016) " + inputName +
                                       " disassembly - " + time};
@@ -22,4 +24,16 @@ std::vector<std::string> splitCrlf(const std::string& text) {
         start = end + 2;
     }
     return lines;
+}
+
+std::string octal(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%o", value);
+    return text;
+}
+
+std::string address6(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%06o", value);
+    return text;
 }

@@ -36,5 +36,10 @@ inline const std::vector<std::string> HELP_BLOCK = {
 std::vector<std::string> listingOpening(const std::string& inputName,
                                         const std::string& time = "<time>");
 
+// A number in octal, as the listing writes counts and values; an address as the body
+// writes it, six octal digits.
+std::string octal(unsigned value);
+std::string address6(unsigned value);
+
 // The lines of a text whose lines each end in CR LF; a last line without CR LF counts too.
 std::vector<std::string> splitCrlf(const std::string& text);
