@@ -1,10 +1,20 @@
-// The file system as the run sees it: whole-file reads and the swap of the new file.
+// The file system as the run sees it: whole-file reads, the listing held for the run, and
+// the checked swap of the new file.
+//
+// The new file goes into a temporary file of this run's own, created exclusively in the
+// folder of the file it replaces, so that the swap is one rename on one file system and
+// two runs never share a temporary file. The swap happens only while the file to replace
+// is still the one the run started from; otherwise an edit saved during the run would be
+// lost. A file reached through symbolic links is replaced where the links end, and keeps
+// its permission bits.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "run/console.h"
 
 enum ReadResult {
     READ_OK,
@@ -23,21 +33,66 @@ struct FileBytes {
     size_t length = 0;
 };
 
+// What a run saw of a file before replacing it: whether it was there, and its size,
+// modification time and the hash of its contents.
+struct FileStamp {
+    bool exists = false;
+    uint64_t size = 0;
+    int64_t modified = 0; // nanoseconds
+    uint64_t hash = 0;
+};
+
+// An advisory lock held on an open file until it goes out of scope or the process ends.
+struct FileLock {
+    int handle = -1;
+    FileLock() = default;
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    ~FileLock();
+};
+
+// This run's own temporary file, open for writing.
+struct TemporaryFile {
+    std::string name; // as it is reported: the folder as given, then the file's name
+    int handle = -1;
+};
+
 // Reads the file whole, without line-end translation.
 ReadResult readWholeFile(const std::string& name, FileBytes& contents);
+
+// Reads the file whole like readWholeFile, holding an exclusive advisory lock on it first
+// (waiting while another run holds it), and stamps what was read. The lock stays with the
+// caller; a missing file is READ_MISSING with no lock and a stamp that says so.
+ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStamp& stamp,
+                          FileLock& lock);
+
+// Stamps the file as it is now, reading it to hash its contents (a file that cannot be
+// read keeps a zero hash).
+FileStamp stampFile(const std::string& name);
 
 // A buffer of `capacity` bytes plus a zero byte, or an empty one when no memory is left.
 FileBytes allocateText(size_t capacity);
 
-// Creates (or truncates) the file for writing; -1 on failure.
-int createOutputFile(const char* name);
+// The file that `name` stands for once every symbolic link on its last part is followed;
+// `name` itself when it is no link (or the links loop).
+std::string followLinks(const std::string& name);
 
-// Writes all of `text` to the open file and closes it; false when any write or the close fails.
-bool writeAndClose(int file, const std::string& text);
+// Creates a new temporary file in the folder of `target`, never opening one that exists.
+// On failure the name says what was tried last.
+bool createTemporaryFile(const std::string& target, TemporaryFile& temporary);
 
-// Puts the finished temporary file in place of `target`: a rename over it, or where that
-// fails (another file system, say) a copy beside the target renamed over it. On success the
-// temporary file is gone; on failure the target is as it was and the temporary file stays.
-bool replaceFile(const char* temporary, const std::string& target);
+// Writes all of `text` to the temporary file and closes it; false when any write or the
+// close fails.
+bool writeAndClose(TemporaryFile& temporary, const std::string& text);
 
-void removeFile(const char* name);
+// Puts the finished temporary file in place of `target` (a name with no link left to
+// follow), unless `target` no longer matches `seen`. The new file gets the permission bits
+// of the one it replaces. On failure the target is as it was, the temporary file is
+// removed, and `failure` holds the messages; `reportedName` is the target as the user
+// named it.
+bool replaceIfUnchanged(TemporaryFile& temporary, const std::string& target,
+                        const FileStamp& seen, const std::string& reportedName,
+                        Failure& failure);
+
+// Closes (if still open) and deletes the temporary file.
+void removeTemporaryFile(TemporaryFile& temporary);

@@ -12,7 +12,7 @@
 struct Run {
     Options options;
     std::string inputName;   // the machine-code file as written on the command line
-    std::string listingName; // the listing's (or, at the end of a source run, the source's) name
+    std::string listingName; // the listing's name
     ProgramImage image;
     GlobalTable globals;
     AnnotationList annotations;

@@ -16,8 +16,6 @@
 
 namespace {
 
-const char* const TEMPORARY_NAME = "_tmp.tmp.LST";
-
 // The globals file of the chosen model, when it can be read; silently none otherwise.
 void readGlobalsFile(Run& run, LineTable& lines) {
     FileBytes contents;
@@ -30,10 +28,11 @@ void readGlobalsFile(Run& run, LineTable& lines) {
     readGlobals(contents.data.get(), contents.length, run.options.model85, lines, run.globals);
 }
 
-// The earlier listing, or for a first run the seed text made from the image.
-FileBytes listingText(const Run& run) {
+// The earlier listing, or for a first run the seed text made from the image. The listing
+// stays locked, so that another run on it waits until this one has replaced it.
+FileBytes listingText(const Run& run, FileStamp& stamp, FileLock& lock) {
     FileBytes contents;
-    switch (readWholeFile(run.listingName, contents)) {
+    switch (readLockedFile(run.listingName, contents, stamp, lock)) {
     case READ_OK: return contents;
     case READ_MISSING: break;
     case READ_UNREADABLE: fatal(STATUS_OPEN, "Error reading %s\r\n", run.listingName.c_str());
@@ -70,24 +69,33 @@ int runKorvand(int argc, char** argv) {
     readGlobalsFile(*run, lines);
 
     run->listingName = withExtension(run->listingName, ".lst");
+    FileStamp seen;
+    FileLock lock;
     {
-        FileBytes text = listingText(*run);
+        FileBytes text = listingText(*run, seen, lock);
         readListing(*run, text.data.get(), text.length, lines);
     }
+    // A source run leaves the listing alone and replaces the source file instead.
+    std::string outputName = run->listingName;
+    if (run->options.sourceOnly) {
+        outputName = withExtension(run->listingName, ".src");
+        seen = stampFile(outputName);
+    }
+    std::string target = followLinks(outputName);
 
-    int file = createOutputFile(TEMPORARY_NAME);
-    if (file < 0) fatal(STATUS_OUTPUT, "Error creating temp .LST file %s", TEMPORARY_NAME);
+    TemporaryFile temporary;
+    if (!createTemporaryFile(target, temporary))
+        fatal(STATUS_OUTPUT, "Error creating temp .LST file %s", temporary.name.c_str());
 
     OutputFile output;
     writeListing(*run, output, timestampText());
-    if (!writeAndClose(file, output.text)) {
-        removeFile(TEMPORARY_NAME);
-        fatal(STATUS_OUTPUT, "Error writing temp .LST file %s\r\n", TEMPORARY_NAME);
+    if (!writeAndClose(temporary, output.text)) {
+        removeTemporaryFile(temporary);
+        fatal(STATUS_OUTPUT, "Error writing temp .LST file %s\r\n", temporary.name.c_str());
     }
 
-    if (run->options.sourceOnly) run->listingName = withExtension(run->listingName, ".src");
-    if (!replaceFile(TEMPORARY_NAME, run->listingName))
-        fatal(STATUS_OUTPUT, "Error replacing %s\r\n", run->listingName.c_str());
+    Failure failure;
+    if (!replaceIfUnchanged(temporary, target, seen, outputName, failure)) fatal(failure);
 
     std::fflush(stdout);
     std::exit(STATUS_OK);

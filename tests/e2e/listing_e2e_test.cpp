@@ -111,7 +111,7 @@ TEST(ListingE2eTest, EveryDataItemAndASecondRunGivesTheSameListing) {
     EXPECT_EQ(outcome.result.status, 0);
     EXPECT_EQ(outcome.result.output, "");
     EXPECT_EQ(outcome.listing, expected);
-    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
     expectSameOnSecondRun(dir, expected);
 }
 

@@ -60,7 +60,7 @@ TEST_P(CommandLineErrors, PrintTheirMessageAndEndTheRun) {
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.status, c.status);
     EXPECT_FALSE(dir.exists("rom1.lst"));
-    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
 }
 
 const std::string LONG_NAME(508, 'n'); // with ".lst" one character too long
@@ -130,7 +130,7 @@ TEST_P(LoadErrors, EndTheRunBeforeAnythingIsWritten) {
     EXPECT_EQ(result.output, c.output);
     EXPECT_EQ(result.status, c.status);
     EXPECT_FALSE(dir.exists("prog.lst"));
-    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
 }
 
 std::vector<uint8_t> withByte(std::vector<uint8_t> bytes, size_t at, uint8_t value) {
@@ -158,7 +158,7 @@ TEST(Run, WithoutArgumentsDisassemblesRomsys1) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output.substr(0, 27), "KORVAND 2.2 (7 July 2016)\r\n");
     EXPECT_TRUE(dir.exists("romsys1.lst"));
-    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
 }
 
 TEST(Run, SourceRunWritesTheSourceAndLeavesTheListing) {
@@ -169,7 +169,7 @@ TEST(Run, SourceRunWritesTheSourceAndLeavesTheListing) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(dir.read("rom1.lst"), "! kept\r\n");
     EXPECT_TRUE(dir.exists("rom1.src"));
-    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
 }
 
 TEST(Run, BinaryProgramsLoad) {
@@ -228,18 +228,20 @@ TEST(Run, UnreadableListingIsNotReplaced) {
     EXPECT_EQ(result.output, "Error reading rom1.lst\r\n");
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(dir.read("rom1.lst/notes"), "mine");
-    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
 }
 
 TEST(Run, TemporaryFileThatCannotBeCreated) {
+    // The listing is a link into a folder that is gone: the new listing would go there.
     ScratchDir dir;
     dir.write("rom1", std::vector<uint8_t>(8, 0));
-    dir.write("rom1.lst", std::string("! old\r\n"));
-    std::filesystem::create_directory(dir.path() / "_tmp.tmp.LST");
-    ToolResult result = runTool(dir, {"rom1"});
-    EXPECT_EQ(result.output, "Error creating temp .LST file _tmp.tmp.LST");
+    std::filesystem::create_symlink("gone/rom1.lst", dir.path() / "rom1.lst");
+    ToolResult result = runTool(dir, {"rom1", "-a1"});
+    EXPECT_EQ(result.output,
+              "Error creating temp .LST file gone/_tmp." + std::to_string(result.processId) + ".LST");
     EXPECT_EQ(result.status, 9);
-    EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "rom1.lst"));
+    EXPECT_FALSE(dir.exists("gone"));
 }
 
 TEST(Run, FailedWriteLeavesTheOldListing) {
@@ -251,13 +253,14 @@ TEST(Run, FailedWriteLeavesTheOldListing) {
         struct rlimit limit = {1000, 1000};
         setrlimit(RLIMIT_FSIZE, &limit);
     });
-    EXPECT_EQ(result.output, "Error writing temp .LST file _tmp.tmp.LST\r\n");
+    EXPECT_EQ(result.output,
+              "Error writing temp .LST file _tmp." + std::to_string(result.processId) + ".LST\r\n");
     EXPECT_EQ(result.status, 9);
     EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");
-    EXPECT_FALSE(dir.exists("_tmp.tmp.LST"));
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
 }
 
-TEST(Run, ListingOnAnotherFileSystemIsReplacedByCopy) {
+TEST(Run, ListingOnAnotherFileSystemIsReplacedThere) {
     std::error_code error;
     if (!std::filesystem::is_directory("/dev/shm", error)) GTEST_SKIP() << "no /dev/shm";
     ScratchDir work;
@@ -272,18 +275,19 @@ TEST(Run, ListingOnAnotherFileSystemIsReplacedByCopy) {
     ToolResult result = runTool(work, {input, "-a1"});
     std::ifstream file(other / "rom1.lst", std::ios::binary);
     std::string listing((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    bool leftBeside = std::filesystem::exists(other / "rom1.lst.korvand-new");
+    bool leftThere = !filesStartingWith(other, "_tmp").empty();
+    file.close();
     std::filesystem::remove_all(other);
 
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(listing.substr(0, 12), ".dis KORVAND");
     EXPECT_NE(listing.find("\r\n.com 0 0 old comment\r\n"), std::string::npos);
-    EXPECT_FALSE(leftBeside);
-    EXPECT_FALSE(work.exists("_tmp.tmp.LST"));
+    EXPECT_FALSE(leftThere);
+    EXPECT_TRUE(filesStartingWith(work.path(), "_tmp").empty());
 }
 
-TEST(Run, OutputThatCannotBePutInPlaceKeepsTheOldFileAndTheNewText) {
+TEST(Run, OutputThatCannotBePutInPlaceKeepsTheOldFile) {
     ScratchDir dir;
     dir.write("rom1", std::vector<uint8_t>(8, 0));
     std::filesystem::create_directory(dir.path() / "rom1.src");
@@ -292,8 +296,7 @@ TEST(Run, OutputThatCannotBePutInPlaceKeepsTheOldFileAndTheNewText) {
     EXPECT_EQ(result.output, "Error replacing rom1.src\r\n");
     EXPECT_EQ(result.status, 9);
     EXPECT_EQ(dir.read("rom1.src/old"), "source");
-    EXPECT_TRUE(dir.exists("_tmp.tmp.LST"));
-    EXPECT_FALSE(dir.exists("rom1.src.korvand-new"));
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "support/tool_runner.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -23,9 +25,13 @@ ScratchDir::~ScratchDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-void ScratchDir::write(const std::string& name, const std::string& bytes) const {
-    std::ofstream file(path_ / name, std::ios::binary | std::ios::trunc);
+void ScratchDir::writeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void ScratchDir::write(const std::string& name, const std::string& bytes) const {
+    writeFile(path_ / name, bytes);
 }
 
 void ScratchDir::write(const std::string& name, const std::vector<uint8_t>& bytes) const {
@@ -41,11 +47,12 @@ bool ScratchDir::exists(const std::string& name) const {
     return std::filesystem::exists(path_ / name);
 }
 
-ToolResult runTool(const ScratchDir& dir, const std::vector<std::string>& args,
-                   const std::function<void()>& inChild) {
+ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& args,
+                      const std::function<void()>& inChild) {
     int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         close(fds[0]);
         dup2(fds[1], STDOUT_FILENO);
@@ -60,15 +67,67 @@ ToolResult runTool(const ScratchDir& dir, const std::vector<std::string>& args,
         _exit(127);
     }
     close(fds[1]);
-    ToolResult result;
+    return ToolProcess{pid, fds[0]};
+}
+
+std::vector<ToolResult> finishTools(std::vector<ToolProcess>& processes) {
+    std::vector<ToolResult> results(processes.size());
+    std::vector<pollfd> open;
+    std::vector<size_t> which;
+    for (size_t i = 0; i < processes.size(); ++i) {
+        results[i].processId = processes[i].processId;
+        open.push_back({processes[i].outputPipe, POLLIN, 0});
+        which.push_back(i);
+    }
     char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, got);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    while (!open.empty()) {
+        if (poll(open.data(), open.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            throw std::runtime_error("poll failed");
+        }
+        for (size_t k = open.size(); k-- > 0;) {
+            if (open[k].revents == 0) continue;
+            ssize_t got = ::read(open[k].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                results[which[k]].output.append(buffer, static_cast<size_t>(got));
+                continue;
+            }
+            close(open[k].fd);
+            processes[which[k]].outputPipe = -1;
+            open.erase(open.begin() + static_cast<long>(k));
+            which.erase(which.begin() + static_cast<long>(k));
+        }
+    }
+    for (size_t i = 0; i < processes.size(); ++i) {
+        int status = 0;
+        waitpid(static_cast<pid_t>(processes[i].processId), &status, 0);
+        results[i].status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return results;
+}
+
+ToolResult finishTool(ToolProcess& process) {
+    std::vector<ToolProcess> one = {process};
+    ToolResult result = finishTools(one)[0];
+    process = one[0];
     return result;
+}
+
+ToolResult runTool(const ScratchDir& dir, const std::vector<std::string>& args,
+                   const std::function<void()>& inChild) {
+    ToolProcess process = startTool(dir, args, inChild);
+    return finishTool(process);
+}
+
+std::vector<std::string> filesStartingWith(const std::filesystem::path& dir,
+                                           const std::string& prefix) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    return names;
 }
 
 std::string maskTimestamp(const std::string& listing) {

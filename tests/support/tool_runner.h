@@ -16,6 +16,7 @@ public:
     ScratchDir& operator=(const ScratchDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    static void writeFile(const std::filesystem::path& path, const std::string& bytes);
     void write(const std::string& name, const std::string& bytes) const;
     void write(const std::string& name, const std::vector<uint8_t>& bytes) const;
     std::string read(const std::string& name) const; // the whole file; "" when missing
@@ -28,12 +29,30 @@ private:
 struct ToolResult {
     int status = -1;    // exit status, or -1 when the tool did not exit normally
     std::string output; // everything it wrote to standard output
+    long processId = 0; // the run's process id (it names the run's temporary file)
+};
+
+// A tool process started and not yet waited for.
+struct ToolProcess {
+    long processId = 0;
+    int outputPipe = -1;
 };
 
 // Runs korvand with these arguments in `dir`. `inChild` runs in the child process just
 // before the tool starts (to set a resource limit, say).
 ToolResult runTool(const ScratchDir& dir, const std::vector<std::string>& args,
                    const std::function<void()>& inChild = nullptr);
+
+// The same in two halves, so that several runs can go on at once. finishTools drains
+// every run's output as it comes, since a run may wait for another that is still printing.
+ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& args,
+                      const std::function<void()>& inChild = nullptr);
+ToolResult finishTool(ToolProcess& process);
+std::vector<ToolResult> finishTools(std::vector<ToolProcess>& processes);
+
+// The names of the files in `dir` that start with `prefix` (left-over temporary files, say).
+std::vector<std::string> filesStartingWith(const std::filesystem::path& dir,
+                                           const std::string& prefix);
 
 // The listing with the date and time of its title line replaced by "<time>".
 std::string maskTimestamp(const std::string& listing);

@@ -1,0 +1,236 @@
+// How a run puts its new file in place when other things happen to the same folder: runs
+// over other ROMs at the same moment, runs over the same listing, listings kept behind
+// symbolic links, and listings with permission bits of their own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Rounds of the stress tests; KORVAND_STRESS_ROUNDS asks for more (say 100) by hand.
+int stressRounds() {
+    const char* asked = std::getenv("KORVAND_STRESS_ROUNDS");
+    int rounds = asked ? std::atoi(asked) : 0;
+    return rounds > 0 ? rounds : 5;
+}
+
+// A ROM for the 60000 window, different for every seed: a header that seeding follows,
+// then bytes of all kinds.
+std::vector<uint8_t> romImage(unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> bytes(4096);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(rng());
+    bytes[0] = static_cast<uint8_t>(seed);
+    bytes[1] = static_cast<uint8_t>(~seed);
+    return bytes;
+}
+
+std::string romName(int i) {
+    return "rom" + std::to_string(i);
+}
+
+// What a single run on the ROM, alone in its folder, prints and writes (time masked).
+struct SingleRun {
+    std::string output;
+    std::string listing;
+};
+
+SingleRun singleRun(const std::vector<uint8_t>& image, const std::vector<std::string>& args) {
+    ScratchDir alone;
+    alone.write(args[0], image);
+    ToolResult result = runTool(alone, args);
+    EXPECT_EQ(result.status, 0);
+    return {result.output, maskTimestamp(alone.read(args[0] + ".lst"))};
+}
+
+// "" when the texts are equal, else the first line where they part.
+std::string firstDifference(const std::string& got, const std::string& want) {
+    if (got == want) return "";
+    size_t at = 0;
+    while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+    size_t start = got.rfind('\n', at == 0 ? 0 : at - 1);
+    start = start == std::string::npos ? 0 : start + 1;
+    auto lineAt = [start](const std::string& text) {
+        return start >= text.size() ? std::string("<end>") : text.substr(start, text.find('\r', start) - start);
+    };
+    return "got \"" + lineAt(got) + "\", want \"" + lineAt(want) + "\"";
+}
+
+mode_t modeOf(const fs::path& path) {
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+TEST(Replace, RunsAtOnceOverDifferentRomsEachWriteTheirOwnListing) {
+    const int roms = 4;
+    ScratchDir shared;
+    std::vector<SingleRun> expected;
+    for (int i = 0; i < roms; ++i) {
+        std::vector<uint8_t> image = romImage(100 + i);
+        expected.push_back(singleRun(image, {romName(i)}));
+        shared.write(romName(i), image);
+    }
+    // The first round writes first listings, every later round reads and replaces them.
+    for (int round = 0; round < stressRounds(); ++round) {
+        std::vector<ToolProcess> running;
+        for (int i = 0; i < roms; ++i) running.push_back(startTool(shared, {romName(i)}));
+        std::vector<ToolResult> results = finishTools(running);
+        for (int i = 0; i < roms; ++i) {
+            const ToolResult& result = results[i];
+            EXPECT_EQ(result.status, 0) << "round " << round << ", " << romName(i);
+            EXPECT_EQ(result.output, expected[i].output) << "round " << round << ", " << romName(i);
+        }
+        for (int i = 0; i < roms; ++i) {
+            ASSERT_EQ(firstDifference(maskTimestamp(shared.read(romName(i) + ".lst")),
+                                      expected[i].listing),
+                      "")
+                << "round " << round << ", " << romName(i);
+        }
+        ASSERT_EQ(filesStartingWith(shared.path(), "_tmp"), std::vector<std::string>());
+    }
+}
+
+TEST(Replace, RunsAtOnceOnOneListingTakeTurns) {
+    // Each run holds the listing until it has replaced it, so every run reads a whole
+    // listing and writes one; none finds the listing changed under it.
+    std::vector<uint8_t> image = romImage(7);
+    SingleRun expected = singleRun(image, {"rom"});
+    ScratchDir dir;
+    dir.write("rom", image);
+    ASSERT_EQ(runTool(dir, {"rom"}).status, 0);
+    for (int round = 0; round < stressRounds(); ++round) {
+        std::vector<ToolProcess> running;
+        for (int i = 0; i < 4; ++i) running.push_back(startTool(dir, {"rom"}));
+        for (const ToolResult& result : finishTools(running)) {
+            EXPECT_EQ(result.status, 0) << "round " << round;
+            EXPECT_EQ(result.output, expected.output) << "round " << round;
+        }
+        ASSERT_EQ(firstDifference(maskTimestamp(dir.read("rom.lst")), expected.listing), "")
+            << "round " << round;
+        ASSERT_EQ(filesStartingWith(dir.path(), "_tmp"), std::vector<std::string>());
+    }
+}
+
+TEST(Replace, ARunWaitsWhileTheListingIsLockedAndThenReadsTheNewOne) {
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(8, 0));
+    dir.write("rom1.lst", std::string("! old\r\n"));
+    // Another run holds the listing (a descriptor the tool must not inherit).
+    int held = open((dir.path() / "rom1.lst").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    ToolProcess waiting = startTool(dir, {"rom1", "-a1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");
+
+    // ... and puts its new listing in place before it lets go.
+    dir.write("rom1.lst.next", std::string("! new\r\n"));
+    fs::rename(dir.path() / "rom1.lst.next", dir.path() / "rom1.lst");
+    close(held);
+
+    ToolResult result = finishTool(waiting);
+    EXPECT_EQ(result.status, 0);
+    std::string listing = dir.read("rom1.lst");
+    EXPECT_NE(listing.find("\r\n.com 0 0 new\r\n"), std::string::npos);
+    EXPECT_EQ(listing.find("old"), std::string::npos);
+}
+
+struct LinkCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string file;            // the file the run replaces, as the user names it
+    std::vector<std::string> links; // the chain from `file` to the real file in keep/ ('@':
+                                    // an absolute link to the name after it)
+    std::string marker;             // what the new file holds of the old one
+};
+
+class LinkedFiles : public testing::TestWithParam<LinkCase> {};
+
+TEST_P(LinkedFiles, AreReplacedWhereTheLinksEndAndStayLinks) {
+    const LinkCase& c = GetParam();
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(8, 0));
+    fs::create_directory(dir.path() / "keep");
+    dir.write("keep/real", std::string("! old comment\r\n"));
+    // Each link names the next one relative to its own folder.
+    std::string name = c.file;
+    for (const std::string& next : c.links) {
+        if (next[0] == '@') {
+            fs::create_symlink(dir.path() / next.substr(1), dir.path() / name);
+            name = next.substr(1);
+        } else {
+            fs::create_symlink(next, dir.path() / name);
+            name = (fs::path(name).parent_path() / next).lexically_normal().string();
+        }
+    }
+    ASSERT_EQ(name, "keep/real");
+
+    for (int run = 0; run < 2; ++run) {
+        ToolResult result = runTool(dir, c.args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(fs::is_symlink(dir.path() / c.file));
+        std::string replaced = dir.read("keep/real");
+        EXPECT_NE(replaced.find(c.marker), std::string::npos) << replaced;
+        EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+        EXPECT_TRUE(filesStartingWith(dir.path() / "keep", "_tmp").empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replace, LinkedFiles,
+    testing::Values(
+        LinkCase{"ListingLink", {"rom1", "-a1"}, "rom1.lst", {"keep/real"}, ".com 0 0 old comment"},
+        LinkCase{"ListingThroughTwoLinks", {"rom1", "-a1"}, "rom1.lst",
+                 {"alias.lst", "keep/real"}, ".com 0 0 old comment"},
+        LinkCase{"AbsoluteLink", {"rom1", "-a1"}, "rom1.lst", {"@keep/real"}, ".com 0 0 old comment"},
+        LinkCase{"SourceLink", {"rom1", "-a1", "-s"}, "rom1.src", {"keep/real"}, "     9          FIN\r\n"}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.what); });
+
+struct ModeCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string file;
+    mode_t before; // 0: no such file before the run
+    mode_t after;
+};
+
+class FileModes : public testing::TestWithParam<ModeCase> {};
+
+TEST_P(FileModes, OfTheOldFileAreKept) {
+    const ModeCase& c = GetParam();
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(8, 0));
+    if (c.before != 0) {
+        dir.write(c.file, std::string("! old\r\n"));
+        fs::permissions(dir.path() / c.file, static_cast<fs::perms>(c.before));
+    }
+    ToolResult result = runTool(dir, c.args, [] { umask(027); });
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(modeOf(dir.path() / c.file), c.after);
+    EXPECT_NE(dir.read(c.file), "! old\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replace, FileModes,
+    testing::Values(ModeCase{"GroupWritable", {"rom1", "-a1"}, "rom1.lst", 0664, 0664},
+                    ModeCase{"ReadOnly", {"rom1", "-a1"}, "rom1.lst", 0444, 0444},
+                    ModeCase{"Private", {"rom1", "-a1"}, "rom1.lst", 0600, 0600},
+                    ModeCase{"Source", {"rom1", "-a1", "-s"}, "rom1.src", 0640, 0640},
+                    ModeCase{"NewFileTakesTheUmask", {"rom1", "-a1"}, "rom1.lst", 0, 0640}),
+    [](const testing::TestParamInfo<ModeCase>& info) { return std::string(info.param.what); });
+
+} // namespace

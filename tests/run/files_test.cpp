@@ -1,0 +1,130 @@
+// The replace step in-process: a file that changes between the run's read and its swap is
+// left as the other writer made it, and the run's temporary files never take another's.
+#include "run/files.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string OLD = "! old listing\r\n";
+const std::string NEW_RUN = "! what this run wrote\r\n";
+
+struct ChangeCase {
+    const char* what;
+    bool existed;                              // was there a listing when the run read it?
+    std::function<void(const fs::path&)> change; // what another program does meanwhile
+    std::string left;                          // what the file holds afterwards ("": gone)
+};
+
+void overwrite(const fs::path& path, const std::string& text) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    ScratchDir::writeFile(path, text);
+}
+
+class ChangesDuringTheRun : public testing::TestWithParam<ChangeCase> {};
+
+TEST_P(ChangesDuringTheRun, LeaveTheFileToTheOtherWriter) {
+    const ChangeCase& c = GetParam();
+    ScratchDir dir;
+    fs::path listing = dir.path() / "rom1.lst";
+    if (c.existed) dir.write("rom1.lst", OLD);
+
+    FileBytes text;
+    FileStamp seen;
+    FileLock lock;
+    ASSERT_EQ(readLockedFile(listing.string(), text, seen, lock), c.existed ? READ_OK : READ_MISSING);
+    TemporaryFile temporary;
+    ASSERT_TRUE(createTemporaryFile(listing.string(), temporary));
+    ASSERT_TRUE(writeAndClose(temporary, NEW_RUN));
+
+    c.change(listing);
+    Failure failure;
+    EXPECT_FALSE(replaceIfUnchanged(temporary, listing.string(), seen, "rom1.lst", failure));
+    EXPECT_EQ(failure.status, 9);
+    EXPECT_EQ(failure.message, "Error: rom1.lst changed during this run, so it is left as it is\r\n"
+                               "Error replacing rom1.lst\r\n");
+    EXPECT_EQ(dir.read("rom1.lst"), c.left);
+    EXPECT_EQ(dir.exists("rom1.lst"), !c.left.empty());
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ChangesDuringTheRun,
+    testing::Values(
+        ChangeCase{"EditedInPlace", true,
+                   [](const fs::path& p) { ScratchDir::writeFile(p, "! a longer listing\r\n"); },
+                   "! a longer listing\r\n"},
+        // Same size and the old time put back: only the contents tell.
+        ChangeCase{"EditedKeepingSizeAndTime", true,
+                   [](const fs::path& p) {
+                       auto time = fs::last_write_time(p);
+                       ScratchDir::writeFile(p, "! OLD LISTING\r\n");
+                       fs::last_write_time(p, time);
+                   },
+                   "! OLD LISTING\r\n"},
+        ChangeCase{"SavedAsANewFile", true,
+                   [](const fs::path& p) { overwrite(p, "! saved\r\n"); }, "! saved\r\n"},
+        ChangeCase{"TouchedOnly", true,
+                   [](const fs::path& p) {
+                       fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(2));
+                   },
+                   OLD},
+        ChangeCase{"Deleted", true, [](const fs::path& p) { fs::remove(p); }, ""},
+        ChangeCase{"WrittenWhereThereWasNone", false,
+                   [](const fs::path& p) { ScratchDir::writeFile(p, "! first\r\n"); },
+                   "! first\r\n"}),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.what); });
+
+TEST(Files, UnchangedFileIsReplaced) {
+    ScratchDir dir;
+    fs::path listing = dir.path() / "rom1.lst";
+    dir.write("rom1.lst", OLD);
+    FileBytes text;
+    FileStamp seen;
+    FileLock lock;
+    ASSERT_EQ(readLockedFile(listing.string(), text, seen, lock), READ_OK);
+    EXPECT_EQ(std::string(text.data.get(), text.length), OLD);
+    TemporaryFile temporary;
+    ASSERT_TRUE(createTemporaryFile(listing.string(), temporary));
+    ASSERT_TRUE(writeAndClose(temporary, NEW_RUN));
+    Failure failure;
+    EXPECT_TRUE(replaceIfUnchanged(temporary, listing.string(), seen, "rom1.lst", failure));
+    EXPECT_EQ(dir.read("rom1.lst"), NEW_RUN);
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+}
+
+TEST(Files, TemporaryFileNeverOpensOneThatExists) {
+    ScratchDir dir;
+    // Another process's file that happens to have this run's first name.
+    std::string taken = "_tmp." + std::to_string(getpid()) + ".LST";
+    dir.write(taken, std::string("not mine"));
+    TemporaryFile temporary;
+    ASSERT_TRUE(createTemporaryFile((dir.path() / "rom1.lst").string(), temporary));
+    EXPECT_EQ(fs::path(temporary.name).filename().string(),
+              "_tmp." + std::to_string(getpid()) + ".1.LST");
+    EXPECT_EQ(fs::path(temporary.name).parent_path(), dir.path());
+    ASSERT_TRUE(writeAndClose(temporary, NEW_RUN));
+    EXPECT_EQ(dir.read(taken), "not mine");
+    removeTemporaryFile(temporary);
+    EXPECT_EQ(filesStartingWith(dir.path(), "_tmp"), std::vector<std::string>{taken});
+}
+
+TEST(Files, LinksThatLoopAreNotFollowedForever) {
+    ScratchDir dir;
+    fs::create_symlink("b.lst", dir.path() / "a.lst");
+    fs::create_symlink("a.lst", dir.path() / "b.lst");
+    std::string name = (dir.path() / "a.lst").string();
+    EXPECT_EQ(followLinks(name), name);
+}
+
+} // namespace
