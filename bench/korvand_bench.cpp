@@ -60,9 +60,10 @@ void fullRun(benchmark::State& state, const std::string& listing) {
         run->image.romNumber = bytes[0];
         std::string text = listing;
         LineTable lines;
-        readListing(*run, text.data(), text.size(), lines);
+        readListing(run->annotations, run->options, run->image, text.data(), text.size(), lines);
         OutputFile output;
-        writeListing(*run, output, "12/13/2026 08:00:00 PM");
+        DecodeInputs inputs = decodeInputs(*run);
+        writeListing(inputs, run->inputName, output, "12/13/2026 08:00:00 PM");
         benchmark::DoNotOptimize(output.text.data());
     }
 }

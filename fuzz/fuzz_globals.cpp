@@ -14,11 +14,6 @@ const char* const TARGET = "globals target";
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    silenceStandardOutput();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     bool model85 = (data[0] & GLOBALS_MODEL87) == 0;

@@ -14,11 +14,6 @@ const char* const TARGET = "image target";
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    silenceStandardOutput();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     uint8_t selector = data[0];
@@ -43,13 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a ROM is the whole file");
         require(image.romNumber == image.bytes[0], TARGET, "the ROM number is the first byte");
     } else {
-        require(image.size >= 26, TARGET, "a binary program holds its header");
+        require(image.size >= BPGM_HEADER_SIZE, TARGET, "a binary program holds its header");
         require(image.end == image.base + image.size, TARGET,
                 "a binary program's range is its size");
     }
 
     OutputFile output;
-    writeListing(*run, output, FIXED_TIMESTAMP);
+    DecodeInputs inputs = decodeInputs(*run);
+    writeListing(inputs, run->inputName, output, FIXED_TIMESTAMP);
     checkWholeLines(output.text, "image target listing");
     return 0;
 }

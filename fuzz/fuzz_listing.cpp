@@ -8,11 +8,6 @@
 #include "inputs/program_image.h"
 #include "output/listing_frame.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    silenceStandardOutput();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     uint8_t selector = data[0];
@@ -29,11 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t length = size - 1;
     std::unique_ptr<char[]> text = zeroTerminated(data + 1, length);
     LineTable lines;
-    readListing(*run, text.get(), length, lines);
+    readListing(run->annotations, run->options, run->image, text.get(), length, lines);
     text.reset();
 
     OutputFile output;
-    writeListing(*run, output, FIXED_TIMESTAMP);
+    DecodeInputs inputs = decodeInputs(*run);
+    writeListing(inputs, run->inputName, output, FIXED_TIMESTAMP);
     checkWholeLines(output.text, "listing target");
     return 0;
 }

@@ -16,11 +16,6 @@ constexpr int64_t BPGM_BASE_OFFSET = 24;
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    silenceStandardOutput();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     uint8_t selector = data[0];
@@ -46,11 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<char[]> text =
         zeroTerminated(reinterpret_cast<const uint8_t*>(seed.text.data()), seed.text.size());
     LineTable lines;
-    readListing(*run, text.get(), seed.text.size(), lines);
+    readListing(run->annotations, run->options, run->image, text.get(), seed.text.size(), lines);
     text.reset();
 
     OutputFile output;
-    writeListing(*run, output, FIXED_TIMESTAMP);
+    DecodeInputs inputs = decodeInputs(*run);
+    writeListing(inputs, run->inputName, output, FIXED_TIMESTAMP);
     checkWholeLines(output.text, "seeded listing");
     return 0;
 }

@@ -16,8 +16,6 @@ constexpr size_t FIXED_IMAGE_SIZE = 01000;
 constexpr uint32_t ROM_BASE = 060000;
 constexpr uint32_t BPGM_BASE_85 = 0102000;
 constexpr uint32_t BPGM_BASE_87 = 0140000;
-constexpr size_t ROM_HEADER_OFFSET = 2;
-constexpr size_t BPGM_POINTERS_OFFSET = 26;
 
 // Where the tables stand in every fixed image (offsets from its first byte).
 constexpr size_t RUNTIME_TABLE = 0100;
@@ -32,10 +30,6 @@ constexpr size_t OPCODE_SWEEP = 0400; // every byte value once, in order
 // The call targets the fixed globals text names.
 constexpr uint16_t ROMJSB_TARGET = 01234;
 constexpr uint16_t ERROR_TARGET = 01240;
-
-constexpr size_t LIF_LABEL_OFFSET = 2;
-constexpr size_t LIF_LENGTH_OFFSET = 284;
-constexpr size_t LIF_PROGRAM_OFFSET = 512;
 
 void putWord(std::vector<uint8_t>& image, size_t offset, uint32_t value) {
     image[offset] = static_cast<uint8_t>(value & 0xFF);
@@ -150,7 +144,7 @@ void applyArguments(Run& run, const std::vector<std::string>& arguments) {
 }
 
 std::vector<uint8_t> fixedRomImage() {
-    std::vector<uint8_t> image = tablesImage(ROM_BASE, ROM_HEADER_OFFSET);
+    std::vector<uint8_t> image = tablesImage(ROM_BASE, ROM_TABLES_OFFSET);
     image[0] = 050;
     image[1] = 0377 - 050;
     return image;
@@ -158,23 +152,24 @@ std::vector<uint8_t> fixedRomImage() {
 
 std::vector<uint8_t> fixedBpgmImage(bool model85) {
     uint32_t base = model85 ? BPGM_BASE_85 : BPGM_BASE_87;
-    std::vector<uint8_t> image = tablesImage(base, BPGM_POINTERS_OFFSET);
+    std::vector<uint8_t> image = tablesImage(base, BPGM_TABLES_OFFSET);
     if (model85) {
         putText(image, 0, "FUZZ  ");
     } else {
         putText(image, 0, "FZ  ");
-        putWord(image, 4, FIXED_IMAGE_SIZE);
-        image[7] = 012; // the program's number; it makes the model check's sum non-zero
+        putWord(image, BPGM_LENGTH87_OFFSET, FIXED_IMAGE_SIZE);
+        // The program's number; it makes the model check's sum non-zero.
+        image[BPGM_NUMBER_OFFSET] = 012;
     }
-    image[6] = 2; // a binary program
-    putWord(image, BPGM_HEADER_SIZE - 2, base);
+    image[BPGM_TYPE_OFFSET] = BPGM_TYPE;
+    putWord(image, BPGM_BASE_OFFSET, base);
     return image;
 }
 
 std::vector<uint8_t> lifWrapped(const std::vector<uint8_t>& program) {
     std::vector<uint8_t> volume(LIF_PROGRAM_OFFSET, 0);
     volume[0] = 0x80;
-    putText(volume, LIF_LABEL_OFFSET, "HFSLIF");
+    putText(volume, LIF_LABEL_OFFSET, LIF_LABEL);
     putWord(volume, LIF_LENGTH_OFFSET, static_cast<uint32_t>(program.size()));
     volume.insert(volume.end(), program.begin(), program.end());
     return volume;

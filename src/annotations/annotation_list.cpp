@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
+#include "base/console.h"
 #include "inputs/text_lines.h"
-#include "run/console.h"
 
 namespace {
 
@@ -16,8 +16,6 @@ bool comesFirst(const Annotation* a, const Annotation* b) {
     return a->key != b->key ? a->key < b->key : a->serial < b->serial;
 }
 
-bool isSymbol(const Annotation* record) { return record->kind == KIND_DAD || record->kind == KIND_EQU; }
-
 void forget(std::vector<Annotation*>& records, Annotation* record) {
     records.erase(std::remove(records.begin(), records.end(), record), records.end());
 }
@@ -25,12 +23,12 @@ void forget(std::vector<Annotation*>& records, Annotation* record) {
 // Files the record under its label (or, for a symbol without a name, among the unnamed).
 void fileLabel(AnnotationList& list, Annotation* record) {
     if (record->label[0] != 0) list.byLabel[nameKey(record->label)].push_back(record);
-    else if (isSymbol(record)) list.unnamedSymbols.push_back(record);
+    else if (isSymbol(*record)) list.unnamedSymbols.push_back(record);
 }
 
 void unfileLabel(AnnotationList& list, Annotation* record) {
     if (record->label[0] == 0) {
-        if (isSymbol(record)) forget(list.unnamedSymbols, record);
+        if (isSymbol(*record)) forget(list.unnamedSymbols, record);
         return;
     }
     auto found = list.byLabel.find(nameKey(record->label));
@@ -40,7 +38,7 @@ void unfileLabel(AnnotationList& list, Annotation* record) {
 }
 
 // The first symbol of this kind in list order whose label is `name`, ignoring case.
-Annotation* findSymbol(const AnnotationList& list, uint8_t kind, const char* name) {
+Annotation* findSymbol(const AnnotationList& list, AnnotationKind kind, const char* name) {
     const std::vector<Annotation*>* holders = &list.unnamedSymbols;
     if (name != nullptr && name[0] != 0) {
         auto found = list.byLabel.find(nameKey(name));
@@ -83,7 +81,7 @@ void copyName(char (&field)[NAME_MAX_LENGTH + 1], const char* text) {
     field[length] = 0;
 }
 
-Annotation* insertAnnotation(AnnotationList& list, const Options& options, uint8_t kind,
+Annotation* insertAnnotation(AnnotationList& list, const Options& options, AnnotationKind kind,
                              uint8_t flags, const char* label, uint32_t key, const char* comment,
                              uint16_t aux) {
     Annotation& record = list.records.emplace_back();

@@ -9,10 +9,11 @@
 #include <unordered_map>
 #include <vector>
 
-#include "run/options.h"
+#include "base/options.h"
 
-// Record kinds (values 6 to 8 are not used).
-enum : uint8_t {
+// Record kinds (values 6 to 8 are not used). The region kinds and KIND_COM (0 to 10) set
+// the kind in force where the body passes them.
+enum AnnotationKind : uint8_t {
     KIND_COD = 0,
     KIND_BYT = 1,
     KIND_ASC = 2,
@@ -39,13 +40,33 @@ enum : uint8_t {
 
 constexpr int NAME_MAX_LENGTH = 8;
 
-// The key of an address as a whole (its code line): address<<16 | 0xFFFF.
-constexpr uint32_t addressKey(uint32_t address) { return (address & 0xFFFFu) << 16 | 0xFFFFu; }
+// A record's key: address<<16 | seq. The seq orders the records of one address: full-line
+// comments first (their line numbers), then the DAD and then the EQU symbols with that
+// value (in the order of their lines), and last the address's own record (its code line).
+constexpr uint32_t SEQ_COMMENT_LAST = 0x7FFF; // full-line comments stay below the symbols
+constexpr uint32_t SEQ_DAD_BASE = 0x8000;     // DAD lines: 0x8000 + ordinal
+constexpr uint32_t SEQ_EQU_BASE = 0xC000;     // EQU lines: 0xC000 + ordinal
+constexpr uint32_t SYMBOL_ORDINAL_MASK = 0x3FFF;
+constexpr uint32_t SEQ_ADDRESS = 0xFFFF;      // the address's own record
+
+constexpr uint32_t keyAt(uint32_t address, uint32_t seq) { return (address & 0xFFFFu) << 16 | (seq & 0xFFFFu); }
+// The key of an address as a whole (its code line).
+constexpr uint32_t addressKey(uint32_t address) { return keyAt(address, SEQ_ADDRESS); }
 constexpr uint32_t keyAddress(uint32_t key) { return key >> 16; }
 constexpr uint32_t keySeq(uint32_t key) { return key & 0xFFFFu; }
+// The keys of the DAD or EQU line read as the `ordinal`-th of its kind. EQU seqs that would
+// reach the address's own seq wrap around instead.
+constexpr uint32_t dadKey(uint32_t value, uint32_t ordinal) {
+    return keyAt(value, SEQ_DAD_BASE + (ordinal & SYMBOL_ORDINAL_MASK));
+}
+constexpr uint32_t equKey(uint32_t value, uint32_t ordinal) {
+    return keyAt(value, SEQ_EQU_BASE + ordinal % (SEQ_ADDRESS - SEQ_EQU_BASE));
+}
+// A symbol's place among the DAD (or EQU) lines read.
+constexpr uint32_t symbolOrdinal(uint32_t key) { return key & SYMBOL_ORDINAL_MASK; }
 
 struct Annotation {
-    uint8_t kind = KIND_COD;
+    AnnotationKind kind = KIND_COD;
     uint8_t flags = 0;
     char label[NAME_MAX_LENGTH + 1] = {};      // code label or symbol name; empty for none
     char forcedName[NAME_MAX_LENGTH + 1] = {}; // name forced by .feq, .fda or .fgl
@@ -80,9 +101,12 @@ struct AnnotationList {
 // Inserts a record after every record with the same key. `label` is cut to 8 characters;
 // `comment` may be nullptr. Under -s together with -d no comment is stored. Reports
 // "ERROR: duplicate label %s\r\n" when the label is now carried by more than one record.
-Annotation* insertAnnotation(AnnotationList& list, const Options& options, uint8_t kind,
+Annotation* insertAnnotation(AnnotationList& list, const Options& options, AnnotationKind kind,
                              uint8_t flags, const char* label, uint32_t key, const char* comment,
                              uint16_t aux);
+
+// DAD and EQU symbols: records that name a value rather than annotate an address.
+inline bool isSymbol(const Annotation& record) { return record.kind == KIND_DAD || record.kind == KIND_EQU; }
 
 // Replaces the label of a record in the list (keeps the label index right); does not report.
 void setLabel(AnnotationList& list, Annotation& record, const char* label);

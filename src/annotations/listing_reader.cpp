@@ -12,24 +12,15 @@
 #include <vector>
 
 #include "annotations/annotation_list.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace {
 
 constexpr size_t COMMENT_MAX_LENGTH = 255;
 
-constexpr uint32_t SEQ_ADDRESS = 0xFFFF;      // the seq of an address's own record
-constexpr uint32_t SEQ_COMMENT_LAST = 0x7FFF; // full-line comments stay below the symbols
-constexpr uint32_t SEQ_DAD_BASE = 0x8000;     // DAD lines: 0x8000 + ordinal
-constexpr uint32_t SEQ_EQU_BASE = 0xC000;     // EQU lines: 0xC000 + ordinal
-constexpr uint32_t SYMBOL_ORDINAL_MASK = 0x3FFF;
-// How many EQU seqs fit below an address's own seq; later EQU lines wrap around
-// rather than take the address's key.
-constexpr uint32_t EQU_ORDINAL_ROOM = SEQ_ADDRESS - SEQ_EQU_BASE;
-
-constexpr int DOT_KEYWORD_LENGTH = 4; // '.' and three letters
-constexpr int SYMBOL_WORD_LENGTH = 3; // DAD, EQU
-constexpr int MNEMONIC_LENGTH = 3;    // ASC, ASP
+constexpr size_t DOT_KEYWORD_LENGTH = 4; // '.' and three letters
+constexpr size_t SYMBOL_WORD_LENGTH = 3; // DAD, EQU
+constexpr size_t MNEMONIC_LENGTH = 3;    // ASC, ASP
 
 const char* const MESSAGE_BOGUS = "ERROR on line %d: something bogus";
 const char* const MESSAGE_ROM_MISSING = "ERROR: DAD option ROM# missing on line %d";
@@ -43,7 +34,9 @@ struct AddressComments {
 
 // Reading state of one call of readListing.
 struct Reader {
-    Run& run;
+    AnnotationList& annotations;
+    const Options& options;
+    const ProgramImage& image;
     const LineTable& lines;
     std::vector<int> nextCodeLine; // per line: the first later line with a digit in column 1, or -1
     uint32_t readPosition = 0;     // key of the last code line or full-line comment read
@@ -55,25 +48,6 @@ struct Reader {
     std::unordered_map<uint32_t, AddressComments> commentsByAddress = {};
     std::unordered_set<uint32_t> commentKeys = {};
 };
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-const char* skipBlanks(const char* cursor) {
-    while (isBlank(*cursor)) ++cursor;
-    return cursor;
-}
-
-// Whether the text at the cursor starts with the word, ignoring the case of ASCII letters.
-// Stops at the line's end, so it never reads past the terminator.
-bool startsWithWord(const char* cursor, const char* word, int length) {
-    for (int i = 0; i < length; ++i) {
-        if (cursor[i] == '\0' || upperAscii(cursor[i]) != upperAscii(word[i])) return false;
-    }
-    return true;
-}
-
-uint32_t keyAt(uint32_t address, uint32_t seq) { return (address & 0xFFFFu) << 16 | (seq & 0xFFFFu); }
 
 // A name: up to the first blank or the line's end, at most 8 characters; the cursor
 // stops after what was taken, so the ninth character of a longer run is read next.
@@ -110,15 +84,15 @@ void setForcedName(Annotation& record, const std::string& name) {
 
 // Sets a label on a record found in place and reports it when another record carries it too.
 void giveLabel(Reader& reader, Annotation& record, const std::string& label) {
-    setLabel(reader.run.annotations, record, label.c_str());
-    if (countLabel(reader.run.annotations, label.c_str()) > 1) {
+    setLabel(reader.annotations, record, label.c_str());
+    if (countLabel(reader.annotations, label.c_str()) > 1) {
         report(MESSAGE_DUPLICATE, label.c_str());
     }
 }
 
-Annotation* insert(Reader& reader, uint8_t kind, uint8_t flags, const std::string& label,
+Annotation* insert(Reader& reader, AnnotationKind kind, uint8_t flags, const std::string& label,
                    uint32_t key, const std::string& comment, uint16_t aux) {
-    return insertAnnotation(reader.run.annotations, reader.run.options, kind, flags, label.c_str(),
+    return insertAnnotation(reader.annotations, reader.options, kind, flags, label.c_str(),
                             key, comment.c_str(), aux);
 }
 
@@ -178,9 +152,9 @@ void readCodeLine(Reader& reader, const char* line, const char* start) {
     if (*cursor != '\0' && !isBlank(*cursor)) label = readName(cursor);
     const char* code = skipBlanks(cursor);
     std::string comment = endOfLineComment(line, commentSearchStart(code));
-    if (reader.run.options.deleteComments) comment.clear();
+    if (reader.options.deleteComments) comment.clear();
 
-    Annotation* record = findAtKey(reader.run.annotations, key);
+    Annotation* record = findAtKey(reader.annotations, key);
     if (record != nullptr) {
         if (!label.empty()) giveLabel(reader, *record, label);
         if (!comment.empty()) setComment(*record, comment);
@@ -216,7 +190,7 @@ void readCommentLine(Reader& reader, int index, const char* start) {
 
     uint32_t position = reader.readPosition;
     if (!reader.positionKnown) {
-        position = keyAt(bodyStart(reader.run.image, reader.run.options.isRom), 0);
+        position = keyAt(bodyStart(reader.image, reader.options.isRom), 0);
     } else if (keySeq(position) == SEQ_ADDRESS) {
         int codeLine = reader.nextCodeLine[static_cast<size_t>(index)];
         if (codeLine >= 0) {
@@ -264,9 +238,8 @@ void readSymbolLine(Reader& reader, int lineNumber, const char* start) {
             report(MESSAGE_ROM_MISSING, lineNumber);
         }
         std::string comment = symbolComment(cursor);
-        if (reader.run.options.deleteComments) comment.clear();
-        insert(reader, KIND_DAD, 0, name,
-               keyAt(value, SEQ_DAD_BASE + (ordinal & SYMBOL_ORDINAL_MASK)), comment, romNumber);
+        if (reader.options.deleteComments) comment.clear();
+        insert(reader, KIND_DAD, 0, name, dadKey(value, ordinal), comment, romNumber);
         return;
     }
     if (startsWithWord(cursor, "EQU", SYMBOL_WORD_LENGTH)) {
@@ -274,8 +247,7 @@ void readSymbolLine(Reader& reader, int lineNumber, const char* start) {
         uint32_t value = static_cast<uint32_t>(parseNumber(cursor));
         uint32_t ordinal = reader.equOrdinal++;
         std::string comment = symbolComment(cursor);
-        insert(reader, KIND_EQU, FLAG_EQU_USED, name,
-               keyAt(value, SEQ_EQU_BASE + ordinal % EQU_ORDINAL_ROOM), comment, 0);
+        insert(reader, KIND_EQU, FLAG_EQU_USED, name, equKey(value, ordinal), comment, 0);
         return;
     }
     report(MESSAGE_BOGUS, lineNumber);
@@ -395,7 +367,7 @@ constexpr uint8_t FORCED_NAME_FLAGS = FLAG_FEQ | FLAG_FDA | FLAG_FGL;
 // has one forced name, so the last of these commands wins; one without a name is ignored
 // (a symbol without a name could not be written back).
 void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t flag) {
-    AnnotationList& list = reader.run.annotations;
+    AnnotationList& list = reader.annotations;
     const char* name = dot.name.c_str();
     if (dot.name.empty()) return;
     if (flag == FLAG_FEQ && findEquSymbol(list, name) == nullptr) {
@@ -417,8 +389,8 @@ void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t f
 // A region directive: sets the kind (and count) of the record at the address, or adds one.
 // A record that is no longer a definition word loses the definition's ROM flag, which only
 // a .def line can carry into the next listing.
-void applyRegion(Reader& reader, uint32_t key, uint8_t kind, bool hasCount, int32_t count) {
-    Annotation* record = findAtKey(reader.run.annotations, key);
+void applyRegion(Reader& reader, uint32_t key, AnnotationKind kind, bool hasCount, int32_t count) {
+    Annotation* record = findAtKey(reader.annotations, key);
     uint16_t aux = hasCount ? static_cast<uint16_t>(count) : 0;
     if (record == nullptr) {
         insert(reader, kind, 0, "", key, "", aux);
@@ -430,7 +402,7 @@ void applyRegion(Reader& reader, uint32_t key, uint8_t kind, bool hasCount, int3
 }
 
 void applyDotLine(Reader& reader, const DotLine& dot) {
-    AnnotationList& list = reader.run.annotations;
+    AnnotationList& list = reader.annotations;
     uint32_t key = addressKey(dot.address);
     switch (dot.command) {
     case DOT_DIS:
@@ -519,16 +491,17 @@ std::vector<int> findNextCodeLines(const LineTable& lines) {
     int following = -1;
     for (size_t i = lines.lines.size(); i-- > 0;) {
         next[i] = following;
-        if (isDigit(lines.lines[i][0])) following = static_cast<int>(i);
+        if (isDecimalDigit(lines.lines[i][0])) following = static_cast<int>(i);
     }
     return next;
 }
 
 } // namespace
 
-void readListing(Run& run, char* text, size_t length, LineTable& lines) {
+void readListing(AnnotationList& annotations, const Options& options, const ProgramImage& image,
+                 char* text, size_t length, LineTable& lines) {
     splitLines(text, length, lines);
-    Reader reader{run, lines, findNextCodeLines(lines)};
+    Reader reader{annotations, options, image, lines, findNextCodeLines(lines)};
 
     for (size_t index = 0; index < lines.lines.size(); ++index) {
         const char* line = lines.lines[index];
@@ -537,7 +510,7 @@ void readListing(Run& run, char* text, size_t length, LineTable& lines) {
         if (*start == '.') {
             DotLine dot;
             if (parseDotLine(start, dot)) applyDotLine(reader, dot);
-        } else if (isDigit(*start)) {
+        } else if (isDecimalDigit(*start)) {
             readCodeLine(reader, line, start);
         } else if (*start == ':') {
             readSymbolLine(reader, lineNumber, start);

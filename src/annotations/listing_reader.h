@@ -3,8 +3,12 @@
 
 #include <cstddef>
 
+#include "annotations/annotation_list.h"
+#include "base/options.h"
+#include "inputs/program_image.h"
 #include "inputs/text_lines.h"
-#include "run/run.h"
 
-// text[length] must be a zero byte; the text is cut into lines in place.
-void readListing(Run& run, char* text, size_t length, LineTable& lines);
+// Adds what the text says to the annotations. text[length] must be a zero byte; the text
+// is cut into lines in place, into `lines`.
+void readListing(AnnotationList& annotations, const Options& options, const ProgramImage& image,
+                 char* text, size_t length, LineTable& lines);

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "inputs/text_lines.h"
-#include "run/console.h"
 
 namespace {
 
@@ -27,10 +27,10 @@ constexpr int ROM_LAST_FILLER = 077773;     // highest byte below the ROM checks
 constexpr int JSB_SITE_LENGTH = 4;          // opcode, address word, one byte after it
 constexpr uint16_t NO_TARGET = 0xFFFF;
 
-// Image offsets of the five header words (runtime table, keywords, parse table,
-// messages, initialization routine).
-constexpr int ROM_HEADER_OFFSET = 2;
-constexpr int BPGM_HEADER_OFFSET = 26;
+// The address the seed gives a ROM's table words (in the 60000 window) and a binary
+// program's (its header's size, whatever address the program is loaded at).
+constexpr int ROM_TABLES_ADDRESS = 060000 + ROM_TABLES_OFFSET;
+constexpr int BPGM_TABLES_ADDRESS = BPGM_TABLES_OFFSET;
 
 struct HeaderWords {
     int runtime = 0;  // R
@@ -67,42 +67,31 @@ HeaderWords readHeader(const ProgramImage& image, int firstOffset) {
     return header;
 }
 
-void appendRomFixedLines(SeedText& seed, const HeaderWords& h) {
-    appendLine(seed, ".byt 60000 2");
-    appendLine(seed, ".eol 60000 ROM# and complement");
-    appendLine(seed, ".def 60002");
-    appendLine(seed, ".eol 60002 ptr to table of runtime addresses");
+// The ROM number and its complement, then each table word: its comment, and the label
+// and region of what it points to. `words` is the address of the first table word.
+void appendHeaderLines(SeedText& seed, SeedScheme scheme, int words, const HeaderWords& h) {
+    if (scheme == SEED_ROM) {
+        appendLine(seed, ".byt 60000 2");
+        appendLine(seed, ".eol 60000 ROM# and complement");
+    }
+    auto eol = [&](int word, const char* text) {
+        appendLine(seed, formatText(".eol %o %s", octal(words + 2 * word), text));
+    };
+    appendLine(seed, formatText(".def %o", octal(words)));
+    eol(0, "ptr to table of runtime addresses");
     appendLine(seed, formatText(".lab %o RUNTIM", octal(h.runtime)));
     appendLine(seed, formatText(".def %o", octal(h.runtime)));
-    appendLine(seed, ".eol 60004 ptr to table of TOKENS (ASCII keywords)");
+    eol(1, "ptr to table of TOKENS (ASCII keywords)");
     appendLine(seed, formatText(".lab %o TOKENS", octal(h.tokens)));
     appendLine(seed, formatText(".asp %o", octal(h.tokens)));
     appendLine(seed, formatText(".lab %o PARSE", octal(h.parse)));
     appendLine(seed, formatText(".def %o", octal(h.parse)));
-    appendLine(seed, ".eol 60006 ptr to table of parse addresses");
+    eol(2, "ptr to table of parse addresses");
     appendLine(seed, formatText(".lab %o ERMSGS", octal(h.messages)));
-    appendLine(seed, ".eol 60010 ptr to table of warning and error messages");
+    eol(3, "ptr to table of warning and error messages");
     appendLine(seed, formatText(".lab %o INIT", octal(h.init)));
     appendLine(seed, formatText(".cod %o", octal(h.init)));
-    appendLine(seed, ".eol 60012 Address of ROM initialization routine");
-}
-
-void appendBpgmFixedLines(SeedText& seed, const HeaderWords& h) {
-    appendLine(seed, ".def 32");
-    appendLine(seed, ".eol 32 ptr to table of runtime addresses");
-    appendLine(seed, formatText(".lab %o RUNTIM", octal(h.runtime)));
-    appendLine(seed, formatText(".def %o", octal(h.runtime)));
-    appendLine(seed, ".eol 34 ptr to table of TOKENS (ASCII keywords)");
-    appendLine(seed, formatText(".lab %o TOKENS", octal(h.tokens)));
-    appendLine(seed, formatText(".asp %o", octal(h.tokens)));
-    appendLine(seed, formatText(".lab %o PARSE", octal(h.parse)));
-    appendLine(seed, formatText(".def %o", octal(h.parse)));
-    appendLine(seed, ".eol 36 ptr to table of parse addresses");
-    appendLine(seed, formatText(".lab %o ERMSGS", octal(h.messages)));
-    appendLine(seed, ".eol 40 ptr to table of warning and error messages");
-    appendLine(seed, formatText(".lab %o INIT", octal(h.init)));
-    appendLine(seed, formatText(".cod %o", octal(h.init)));
-    appendLine(seed, ".eol 42 Address of ROM initialization routine");
+    eol(4, "Address of ROM initialization routine");
 }
 
 // The three system routines whose calls carry in-line parameters, from the DAD
@@ -238,24 +227,10 @@ void appendLine(SeedText& seed, const std::string& line) {
 
 void seedListing(const ProgramImage& image, const GlobalTable& globals, SeedScheme scheme,
                  SeedText& seed) {
-    HeaderWords header;
-    switch (scheme) {
-    case SEED_ROM:
-        header = readHeader(image, ROM_HEADER_OFFSET);
-        appendRomFixedLines(seed, header);
-        break;
-    case SEED_BPGM:
-        header = readHeader(image, BPGM_HEADER_OFFSET);
-        appendBpgmFixedLines(seed, header);
-        break;
-    }
+    bool rom = scheme == SEED_ROM;
+    HeaderWords header = readHeader(image, rom ? ROM_TABLES_OFFSET : BPGM_TABLES_OFFSET);
+    appendHeaderLines(seed, scheme, rom ? ROM_TABLES_ADDRESS : BPGM_TABLES_ADDRESS, header);
     appendCallSites(seed, image, findCallTargets(globals));
     appendKeywords(seed, image, header);
-    switch (scheme) {
-    case SEED_ROM:
-        appendRomTail(seed, image);
-        break;
-    case SEED_BPGM:
-        break;
-    }
+    if (rom) appendRomTail(seed, image);
 }

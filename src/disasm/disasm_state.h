@@ -5,14 +5,26 @@
 #include <string>
 
 #include "annotations/annotation_list.h"
+#include "base/options.h"
+#include "inputs/globals.h"
+#include "inputs/program_image.h"
+
+// What decoding the body reads: the settings, the image, the system's names and the
+// annotations (not const: operand naming marks the symbols it uses).
+struct DecodeInputs {
+    const Options& options;
+    const ProgramImage& image;
+    const GlobalTable& globals;
+    AnnotationList& annotations;
+};
 
 constexpr uint8_t REGISTER_UNKNOWN = 0xFF;
 
 struct DisasmState {
     uint32_t position = 0;                   // address<<16 | seq of the next line
     Annotation* currentAnnotation = nullptr; // first record not yet passed; none: start at head
-    uint8_t regionKind = KIND_COD;
-    uint8_t previousKind = KIND_COD;
+    AnnotationKind regionKind = KIND_COD;
+    AnnotationKind previousKind = KIND_COD;
     uint16_t regionCount = 0;
     uint8_t currentArp = REGISTER_UNKNOWN;
     uint8_t currentDrp = REGISTER_UNKNOWN;

@@ -3,15 +3,12 @@
 // record, then writes the text from that record, one writer per operand form.
 #include "disasm/instruction_decoder.h"
 
+#include "base/console.h"
 #include "disasm/opcode_table.h"
 #include "disasm/operand_naming.h"
-#include "run/console.h"
 
 namespace {
 
-constexpr uint8_t FIRST_DRP = 0100;
-constexpr uint8_t FIRST_INSTRUCTION = 0200;
-constexpr uint8_t REGISTER_MASK = 077;
 constexpr uint8_t OPCODE_PAD = 0237;
 constexpr uint8_t OPCODE_LDM_LITERAL = 0251;
 constexpr uint8_t DRP_OF_GTO = 4; // LDM into R4, the program counter, is a jump
@@ -20,13 +17,13 @@ constexpr int MAX_LITERAL_BYTES = 8;
 constexpr int WORD_BYTES = 2;
 constexpr int JUMP_BASE = 2; // a jump's offset counts from the byte after it
 
-bool isPrefix(uint8_t byte) { return byte < FIRST_INSTRUCTION; }
-bool isArp(uint8_t byte) { return byte < FIRST_DRP; }
-
 // What one line's instruction is, settled before any text is written.
 struct Instruction {
+    uint32_t lineAddress = 0;
     uint8_t opcode = 0; // the instruction byte, or the prefix of a lone prefix line
     OperandForm form = FORM_NONE;
+    uint8_t arp = REGISTER_UNKNOWN; // the register pointers in force for it
+    uint8_t drp = REGISTER_UNKNOWN;
     int64_t operandOffset = 0; // image index of the first byte after the opcode
     int operandLength = 0;     // bytes after the opcode
     uint16_t value = 0;        // the 16-bit operand: address, jump target or GTO target
@@ -71,26 +68,26 @@ bool mergePrefixes(const ProgramImage& image, DisasmState& state, int64_t& opcod
     uint8_t b1 = imageByte(image, at + 1);
     uint8_t b2 = imageByte(image, at + 2);
     opcodeOffset = at;
-    if (!isPrefix(b0)) return true;
+    if (!isPrefixByte(b0)) return true;
 
-    uint8_t r0 = b0 & REGISTER_MASK;
-    if (!isPrefix(b1)) {
+    uint8_t r0 = prefixRegister(b0);
+    if (!isPrefixByte(b1)) {
         OperandForm form = operandForm(b1);
-        if (isArp(b0) && formTakesAr(form)) {
+        if (isArpByte(b0) && formTakesAr(form)) {
             state.currentArp = r0;
             opcodeOffset = at + 1;
             return true;
         }
-        if (!isArp(b0) && formTakesDr(form)) {
+        if (!isArpByte(b0) && formTakesDr(form)) {
             state.currentDrp = r0;
             opcodeOffset = at + 1;
             return true;
         }
-    } else if (isArp(b0) != isArp(b1) && !isPrefix(b2) && formTakesDr(operandForm(b2)) &&
+    } else if (isArpByte(b0) != isArpByte(b1) && !isPrefixByte(b2) && formTakesDr(operandForm(b2)) &&
                formTakesAr(operandForm(b2))) {
-        uint8_t r1 = b1 & REGISTER_MASK;
-        state.currentArp = isArp(b0) ? r0 : r1;
-        state.currentDrp = isArp(b0) ? r1 : r0;
+        uint8_t r1 = prefixRegister(b1);
+        state.currentArp = isArpByte(b0) ? r0 : r1;
+        state.currentDrp = isArpByte(b0) ? r1 : r0;
         opcodeOffset = at + 2;
         return true;
     }
@@ -100,12 +97,15 @@ bool mergePrefixes(const ProgramImage& image, DisasmState& state, int64_t& opcod
 // Settles the instruction at state.itemOffset: its prefixes, opcode and operand.
 Instruction decode(const ProgramImage& image, DisasmState& state, const Annotation* record) {
     Instruction insn;
+    insn.lineAddress = keyAddress(state.position);
     int64_t opcodeOffset = 0;
     if (!mergePrefixes(image, state, opcodeOffset)) {
         insn.opcode = imageByte(image, state.itemOffset);
         insn.form = operandForm(insn.opcode);
-        (insn.form == FORM_ARP ? state.currentArp : state.currentDrp) = insn.opcode & REGISTER_MASK;
+        (insn.form == FORM_ARP ? state.currentArp : state.currentDrp) = prefixRegister(insn.opcode);
         insn.operandOffset = state.itemOffset + 1;
+        insn.arp = state.currentArp;
+        insn.drp = state.currentDrp;
         return insn;
     }
     insn.opcode = imageByte(image, opcodeOffset);
@@ -159,6 +159,8 @@ Instruction decode(const ProgramImage& image, DisasmState& state, const Annotati
         break;
     }
     }
+    insn.arp = state.currentArp;
+    insn.drp = state.currentDrp;
     return insn;
 }
 
@@ -171,13 +173,14 @@ std::string numericLiteralText(const Instruction& insn) {
     return text;
 }
 
-// The text of a settled instruction. state.itemOffset stands at the operand's first byte,
-// where operand naming expects it.
-std::string writeInstruction(Run& run, const DisasmState& state, Annotation* record, const Instruction& insn) {
+// The text of a settled instruction, from the record alone.
+std::string writeInstruction(DecodeInputs& inputs, const Annotation* record, const Instruction& insn) {
     const char* mnemonic = mnemonicTable[insn.opcode];
-    std::string dr = registerText(state.currentDrp);
-    std::string ar = registerText(state.currentArp);
-    auto name = [&](bool isLiteral) { return operandText(run, state, insn.value, record, isLiteral); };
+    std::string dr = registerText(insn.drp);
+    std::string ar = registerText(insn.arp);
+    auto name = [&](bool isLiteral) {
+        return operandText(inputs, record, {insn.value, isLiteral, insn.lineAddress, insn.operandOffset});
+    };
 
     switch (insn.form) {
     case FORM_ARP:
@@ -192,7 +195,7 @@ std::string writeInstruction(Run& run, const DisasmState& state, Annotation* rec
         return formatText((insn.opcode & STACK_DECREMENT_BIT) ? "%s %s,-%s" : "%s %s,+%s", mnemonic, dr.c_str(),
                           ar.c_str());
     case FORM_INDEXED:
-        return formatText("%s %s,%s,%s", mnemonic, dr.c_str(), indexRegisterText(state.currentArp).c_str(),
+        return formatText("%s %s,%s,%s", mnemonic, dr.c_str(), indexRegisterText(insn.arp).c_str(),
                           name(true).c_str());
     case FORM_NONE:
         return mnemonic;
@@ -207,7 +210,7 @@ std::string writeInstruction(Run& run, const DisasmState& state, Annotation* rec
     case FORM_JUMP:
         return formatText("%s %s", mnemonic, name(false).c_str());
     case FORM_JSB_INDEXED:
-        return formatText("%s %s,%s", mnemonic, indexRegisterText(state.currentArp).c_str(), name(true).c_str());
+        return formatText("%s %s,%s", mnemonic, indexRegisterText(insn.arp).c_str(), name(true).c_str());
     case FORM_JSB_DIRECT:
         return formatText("%s =%s", mnemonic, name(true).c_str());
     }
@@ -222,10 +225,9 @@ bool forgetsRegisters(const Instruction& insn) {
 
 } // namespace
 
-std::string decodeInstruction(Run& run, DisasmState& state, Annotation* record) {
-    Instruction insn = decode(run.image, state, record);
-    state.itemOffset = insn.operandOffset;
-    std::string text = writeInstruction(run, state, record, insn);
+std::string decodeInstruction(DecodeInputs& inputs, DisasmState& state, const Annotation* record) {
+    Instruction insn = decode(inputs.image, state, record);
+    std::string text = writeInstruction(inputs, record, insn);
     state.itemOffset = insn.operandOffset + insn.operandLength;
     if (forgetsRegisters(insn)) {
         state.currentArp = REGISTER_UNKNOWN;

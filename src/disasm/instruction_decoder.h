@@ -4,9 +4,8 @@
 #include <string>
 
 #include "disasm/disasm_state.h"
-#include "run/run.h"
 
 // Returns the item text; advances state.itemOffset past the bytes consumed (1 to 10) and
 // keeps state.currentArp / state.currentDrp up to date. `record` is the annotation at the
 // line's code position, or nullptr; it can force the GTO form and the operand's name.
-std::string decodeInstruction(Run& run, DisasmState& state, Annotation* record);
+std::string decodeInstruction(DecodeInputs& inputs, DisasmState& state, const Annotation* record);

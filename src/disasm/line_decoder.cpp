@@ -4,27 +4,18 @@
 
 #include <algorithm>
 
+#include "base/console.h"
 #include "disasm/instruction_decoder.h"
+#include "disasm/listing_columns.h"
 #include "disasm/opcode_table.h"
 #include "disasm/operand_naming.h"
-#include "run/console.h"
+#include "inputs/text_lines.h"
 
 namespace {
 
-// Address and first byte, then blanks up to the ':' column.
-constexpr size_t COLUMN_FIRST_BYTE = 8;
-// Width of one further byte in the bytes column ("%3.3o" and a blank).
-constexpr size_t BYTE_COLUMN_WIDTH = 4;
-// At most this many bytes of an item are shown.
-constexpr int64_t BYTES_SHOWN = 4;
-constexpr uint16_t SEQ_CODE_LINE = 0xFFFF;
 // Bytes below this are control codes, written as blanks in ASC and ASP text.
 constexpr uint8_t FIRST_PRINTABLE = 040;
 constexpr uint8_t ASP_LAST_BYTE = 0x80;
-
-bool isSymbol(const Annotation& record) {
-    return record.kind == KIND_DAD || record.kind == KIND_EQU;
-}
 
 // Kinds 0 to 10 (the region kinds and KIND_COM) set the kind in force when passed.
 bool setsRegion(const Annotation& record) { return record.kind <= KIND_COM; }
@@ -38,7 +29,7 @@ char textCharacter(uint8_t byte) {
 // That result is found from the tail (once per body) instead of walking the whole list on
 // every later line. Returns false when some record is not behind the position, so the full
 // walk is needed.
-bool kindAfterWholeList(const AnnotationList& list, DisasmState& state, uint8_t& kind) {
+bool kindAfterWholeList(const AnnotationList& list, DisasmState& state, AnnotationKind& kind) {
     if (!state.tailKnown) {
         const Annotation* record = list.tail;
         while (record && isSymbol(*record)) record = record->prev;
@@ -54,16 +45,16 @@ bool kindAfterWholeList(const AnnotationList& list, DisasmState& state, uint8_t&
 
 // Steps the cursor over the records behind the position; returns the stop record or none,
 // and sets the region kind in force.
-Annotation* walkAnnotations(Run& run, DisasmState& state) {
+Annotation* walkAnnotations(AnnotationList& list, DisasmState& state) {
     if (!state.currentAnnotation) {
-        uint8_t kind = state.regionKind;
-        if (kindAfterWholeList(run.annotations, state, kind)) {
+        AnnotationKind kind = state.regionKind;
+        if (kindAfterWholeList(list, state, kind)) {
             state.regionKind = kind;
             return nullptr;
         }
-        state.currentAnnotation = run.annotations.head;
+        state.currentAnnotation = list.head;
     }
-    uint8_t kind = state.regionKind;
+    AnnotationKind kind = state.regionKind;
     Annotation* record = state.currentAnnotation;
     while (record) {
         if (record->key < state.position) {
@@ -78,9 +69,63 @@ Annotation* walkAnnotations(Run& run, DisasmState& state) {
     return record;
 }
 
-// Appends the data item of the line's region kind; advances itemOffset.
-void appendItem(Run& run, DisasmState& state, Annotation* record) {
-    const ProgramImage& image = run.image;
+// Step 1, the line's start: address, first byte, blanks to the label column.
+void startLine(const ProgramImage& image, DisasmState& state) {
+    uint32_t address = keyAddress(state.position);
+    state.itemOffset = static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
+    state.lineBuffer = formatText("%6.6o  %3.3o", address, imageByte(image, state.itemOffset));
+    padTo(state.lineBuffer, COLUMN_LABEL);
+}
+
+// What stands at the position: a full-line comment, or the code or data item of the
+// address with its record (none when the address has none).
+struct LineRecord {
+    bool isComment = false;
+    Annotation* record = nullptr;
+};
+
+// Step 2, the walk: the region kind in force and the record of the line.
+LineRecord findLineRecord(AnnotationList& list, DisasmState& state) {
+    Annotation* stop = walkAnnotations(list, state);
+    bool straddle = false;
+    if (stop) {
+        if (state.position < stop->key && keySeq(state.position) != SEQ_ADDRESS)
+            state.position = std::min(state.position | SEQ_ADDRESS, stop->key);
+        // A definition word is not begun one byte before a record of the next address,
+        // unless that record is another definition: the byte is decoded as code.
+        if (keySeq(state.position) == SEQ_ADDRESS && keySeq(stop->key) == SEQ_ADDRESS &&
+            stop->key == state.position + 0x10000 && state.regionKind == KIND_DEF) {
+            if (stop->kind != KIND_DEF) state.regionKind = KIND_COD;
+            straddle = true;
+        }
+    }
+    // Full-line comments never change the region.
+    if (!straddle && state.regionKind == KIND_COM) state.regionKind = state.previousKind;
+
+    if (!stop || stop->key != state.position) return {};
+    return {keySeq(stop->key) != SEQ_ADDRESS, stop};
+}
+
+// Step 3, the label column; the line's record sets the region kind and count.
+void appendLabel(DisasmState& state, const Annotation* record) {
+    if (record) {
+        state.lineBuffer += record->label;
+        if (record->kind != KIND_LAB) state.regionKind = record->kind;
+        if (record->label[0] != '\0') {
+            state.currentArp = REGISTER_UNKNOWN;
+            state.currentDrp = REGISTER_UNKNOWN;
+        }
+        state.regionCount = record->aux;
+    } else {
+        state.regionCount = 0;
+    }
+    padTo(state.lineBuffer, COLUMN_TEXT);
+    state.previousKind = state.regionKind;
+}
+
+// Step 4, the data item of the line's region kind, or the instruction; advances itemOffset.
+void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* record) {
+    const ProgramImage& image = inputs.image;
     std::string& line = state.lineBuffer;
     int count = state.regionCount == 0 ? 1 : state.regionCount;
     switch (state.regionKind) {
@@ -118,110 +163,85 @@ void appendItem(Run& run, DisasmState& state, Annotation* record) {
         state.itemOffset += count;
         return;
     case KIND_DEF: {
-        uint16_t value = imageWord(image, state.itemOffset);
-        line += "DEF  " + operandText(run, state, value, record, true);
+        Operand operand{imageWord(image, state.itemOffset), true, keyAddress(state.position),
+                        state.itemOffset};
+        line += "DEF  " + operandText(inputs, record, operand);
         state.itemOffset += 2;
         return;
     }
     case KIND_DRP: {
         uint8_t byte = imageByte(image, state.itemOffset++);
-        uint8_t reg = byte & 077;
+        uint8_t reg = prefixRegister(byte);
         line += formatText("%s %s", mnemonicTable[byte], registerText(reg).c_str());
-        if (byte >= 0100 && byte <= 0177)
-            state.currentDrp = reg;
-        else
-            state.currentArp = reg;
+        (isDrpByte(byte) ? state.currentDrp : state.currentArp) = reg;
         return;
     }
-    default: // KIND_COD; no other kind is ever in force on a code or data line
-        line += decodeInstruction(run, state, record);
+    case KIND_COD:
+    // A full-line comment, a bare label or a symbol never is the kind in force on a code
+    // or data line: the walk and the label step see to that.
+    case KIND_COM:
+    case KIND_LAB:
+    case KIND_DAD:
+    case KIND_EQU:
+        line += decodeInstruction(inputs, state, record);
         return;
     }
 }
 
-} // namespace
-
-void decodeLine(Run& run, DisasmState& state) {
-    const ProgramImage& image = run.image;
-    const Options& options = run.options;
-    std::string& line = state.lineBuffer;
-    Annotation* lineRecord = nullptr;
-
-    for (;;) {
-        // 1. The line's start: address, first byte, blanks to the label column.
-        uint32_t address = state.position >> 16;
-        state.itemOffset = static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
-        line = formatText("%6.6o  %3.3o", address, imageByte(image, state.itemOffset));
-        padTo(line, COLUMN_LABEL);
-
-        // 2. The walk: the region kind in force and the stop record.
-        Annotation* stop = walkAnnotations(run, state);
-        bool straddle = false;
-        if (stop) {
-            if (state.position < stop->key && keySeq(state.position) != SEQ_CODE_LINE)
-                state.position = std::min(state.position | SEQ_CODE_LINE, stop->key);
-            // A definition word is not begun one byte before a record of the next address,
-            // unless that record is another definition: the byte is decoded as code.
-            if (keySeq(state.position) == SEQ_CODE_LINE && keySeq(stop->key) == SEQ_CODE_LINE &&
-                stop->key == state.position + 0x10000 && state.regionKind == KIND_DEF) {
-                if (stop->kind != KIND_DEF) state.regionKind = KIND_COD;
-                straddle = true;
-            }
-        }
-        // Full-line comments never change the region.
-        if (!straddle && state.regionKind == KIND_COM) state.regionKind = state.previousKind;
-
-        if (stop && stop->key == state.position) {
-            if (keySeq(stop->key) == SEQ_CODE_LINE) {
-                lineRecord = stop;
-                break;
-            }
-            // A full-line comment before the address's code line.
-            state.position += 1;
-            if (options.deleteComments) continue;
-            line.assign(COLUMN_LABEL, ' ');
-            line += "! " + stop->comment;
-            return;
-        }
-        break;
-    }
-
-    // 3. Label column and count.
-    const int64_t firstOffset = state.itemOffset;
-    if (lineRecord) {
-        line += lineRecord->label;
-        if (lineRecord->kind != KIND_LAB) state.regionKind = lineRecord->kind;
-        if (lineRecord->label[0] != '\0') {
-            state.currentArp = REGISTER_UNKNOWN;
-            state.currentDrp = REGISTER_UNKNOWN;
-        }
-        state.regionCount = lineRecord->aux;
-    } else {
-        state.regionCount = 0;
-    }
-    padTo(line, COLUMN_TEXT);
-    state.previousKind = state.regionKind;
-
-    // 4. The item, then 5. the next line's position (the address kept to 16 bits).
-    appendItem(run, state, lineRecord);
-    state.position = static_cast<uint32_t>(static_cast<int64_t>(image.base) + state.itemOffset)
-                     << 16;
-
-    // 6. End-of-line comment, or the bare mark of -c.
-    bool hasComment = lineRecord && !lineRecord->comment.empty();
+// Step 6, the end-of-line comment, or the bare mark of -c.
+void appendComment(const Options& options, DisasmState& state, const Annotation* record) {
+    bool hasComment = record && !record->comment.empty();
     if ((hasComment || options.markUncommented) && !options.deleteComments) {
+        std::string& line = state.lineBuffer;
         line += ' ';
         padTo(line, COLUMN_BANG);
         line += "! ";
-        if (hasComment) line += lineRecord->comment;
+        if (hasComment) line += record->comment;
     }
+}
 
-    // 7. Bytes column and colon.
+// Step 7, the bytes column from the item's second byte on, and the colon.
+void fillBytesColumn(const ProgramImage& image, DisasmState& state, int64_t firstOffset) {
+    std::string& line = state.lineBuffer;
     const int64_t consumed = state.itemOffset - firstOffset;
-    for (int64_t k = 1; k < std::min(consumed, BYTES_SHOWN); ++k) {
+    for (int64_t k = 1; k < std::min(consumed, static_cast<int64_t>(BYTES_SHOWN)); ++k) {
         std::string byteText = formatText("%3.3o ", imageByte(image, firstOffset + k));
         line.replace(COLUMN_FIRST_BYTE + BYTE_COLUMN_WIDTH * static_cast<size_t>(k),
                      byteText.size(), byteText);
     }
-    if (!line.empty() && line[0] >= '0' && line[0] <= '9') line[COLUMN_COLON] = ':';
+    if (!line.empty() && isDecimalDigit(line[0])) line[COLUMN_COLON] = ':';
+}
+
+// Steps 3 to 7 for the code or data item at the position.
+void decodeItem(DecodeInputs& inputs, DisasmState& state, const Annotation* record) {
+    const ProgramImage& image = inputs.image;
+    const int64_t firstOffset = state.itemOffset;
+    appendLabel(state, record);
+    appendItem(inputs, state, record);
+    // Step 5, the next line's position (the address kept to 16 bits).
+    state.position = static_cast<uint32_t>(static_cast<int64_t>(image.base) + state.itemOffset)
+                     << 16;
+    appendComment(inputs.options, state, record);
+    fillBytesColumn(image, state, firstOffset);
+}
+
+} // namespace
+
+void decodeLine(DecodeInputs& inputs, DisasmState& state) {
+    for (;;) {
+        startLine(inputs.image, state);
+        LineRecord at = findLineRecord(inputs.annotations, state);
+        if (!at.isComment) {
+            decodeItem(inputs, state, at.record);
+            return;
+        }
+        // A full-line comment before the address's code line is a line of its own; under
+        // -d the walk goes on to what follows it.
+        state.position += 1;
+        if (!inputs.options.deleteComments) {
+            state.lineBuffer.assign(COLUMN_LABEL, ' ');
+            state.lineBuffer += "! " + at.record->comment;
+            return;
+        }
+    }
 }

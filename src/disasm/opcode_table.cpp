@@ -6,8 +6,8 @@
 #include <iterator>
 #include <utility>
 
+#include "base/console.h"
 #include "disasm/disasm_state.h"
-#include "run/console.h"
 
 namespace {
 

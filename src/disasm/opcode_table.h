@@ -22,6 +22,13 @@ enum OperandForm : uint8_t {
     FORM_JSB_DIRECT,  // JSB =NAME
 };
 
+// Bytes 000-077 are ARP prefixes, 100-177 DRP prefixes and 200-377 instructions.
+constexpr bool isPrefixByte(uint8_t byte) { return byte < 0200; }
+constexpr bool isArpByte(uint8_t byte) { return byte < 0100; }
+constexpr bool isDrpByte(uint8_t byte) { return byte >= 0100 && byte < 0200; }
+// The register number a prefix byte selects.
+constexpr uint8_t prefixRegister(uint8_t byte) { return byte & 077; }
+
 // 256 entries of exactly four characters ("ARP ", "LDBD"), indexed by the opcode byte.
 // It is the mnemonic column of the opcode table in opcode_table.cpp.
 extern const char* const (&mnemonicTable)[256];

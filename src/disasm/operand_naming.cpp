@@ -2,7 +2,7 @@
 // messages for operands that stay numbers.
 #include "disasm/operand_naming.h"
 
-#include "run/console.h"
+#include "base/console.h"
 
 namespace {
 
@@ -30,26 +30,29 @@ const char* dadSymbolOfRom(const AnnotationList& list, uint16_t value, uint16_t 
 }
 
 // Labels of the image itself first, then the system's address names outside it.
-const char* defaultName(const Run& run, uint16_t value) {
-    if (const char* label = labelAt(run.annotations, value)) return label;
-    if (const GlobalSymbol* global = findGlobalByValue(run.globals, run.image, value, false)) return global->name;
+const char* defaultName(const DecodeInputs& inputs, uint16_t value) {
+    if (const char* label = labelAt(inputs.annotations, value)) return label;
+    if (const GlobalSymbol* global = findGlobalByValue(inputs.globals, inputs.image, value, false))
+        return global->name;
     return nullptr;
 }
 
 // A definition word followed by the number of the ROM its address belongs to. Sets `quiet`
 // when an address of the image's own ROM has no label: it stays a number without a warning.
-const char* romDefinitionName(const Run& run, const DisasmState& state, uint16_t value, bool& quiet) {
-    uint8_t romNumber = imageByte(run.image, state.itemOffset + ROM_NUMBER_DISTANCE);
+const char* romDefinitionName(const DecodeInputs& inputs, const Operand& operand, bool& quiet) {
+    const ProgramImage& image = inputs.image;
+    uint16_t value = operand.value;
+    uint8_t romNumber = imageByte(image, operand.offset + ROM_NUMBER_DISTANCE);
     if (romNumber == 0) {
         // ROM 0 is the system itself: its globals name addresses inside the window too.
-        if (const GlobalSymbol* global = findGlobalByValue(run.globals, run.image, value, true))
+        if (const GlobalSymbol* global = findGlobalByValue(inputs.globals, image, value, true))
             return global->name;
     }
-    if (run.image.base < ROM_WINDOW_START || romNumber == run.image.romNumber) {
+    if (image.base < ROM_WINDOW_START || romNumber == image.romNumber) {
         quiet = true;
-        return labelAt(run.annotations, value);
+        return labelAt(inputs.annotations, value);
     }
-    return dadSymbolOfRom(run.annotations, value, romNumber);
+    return dadSymbolOfRom(inputs.annotations, value, romNumber);
 }
 
 // A forced DAD or EQU name is written whether or not its symbol exists; a symbol that does
@@ -62,22 +65,23 @@ const char* forcedSymbolName(const Annotation& record, Annotation* symbol, uint8
 
 } // namespace
 
-std::string operandText(Run& run, const DisasmState& state, uint16_t value, Annotation* record,
-                        bool isLiteral) {
+std::string operandText(DecodeInputs& inputs, const Annotation* record, const Operand& operand) {
+    AnnotationList& list = inputs.annotations;
+    const uint16_t value = operand.value;
     const char* name = nullptr;
     bool quiet = false; // stays a number without a warning
     uint8_t flags = record != nullptr ? record->flags : 0;
 
     // Only the first forcing flag the record carries counts.
     if (flags & FLAG_DEF_ROM) {
-        name = romDefinitionName(run, state, value, quiet);
+        name = romDefinitionName(inputs, operand, quiet);
     } else if (flags & FLAG_FEQ) {
-        name = forcedSymbolName(*record, findEquSymbol(run.annotations, record->forcedName), FLAG_EQU_USED);
+        name = forcedSymbolName(*record, findEquSymbol(list, record->forcedName), FLAG_EQU_USED);
     } else if (flags & FLAG_FDA) {
-        name = forcedSymbolName(*record, findDadSymbol(run.annotations, record->forcedName), FLAG_DAD_USED);
+        name = forcedSymbolName(*record, findDadSymbol(list, record->forcedName), FLAG_DAD_USED);
     } else if (flags & FLAG_FGL) {
         if (record->forcedName[0] != 0) {
-            const GlobalSymbol* global = findGlobalByName(run.globals, record->forcedName);
+            const GlobalSymbol* global = findGlobalByName(inputs.globals, record->forcedName);
             if (global != nullptr && global->value == value) {
                 name = record->forcedName;
             } else {
@@ -87,13 +91,13 @@ std::string operandText(Run& run, const DisasmState& state, uint16_t value, Anno
             }
         }
     } else {
-        name = defaultName(run, value);
+        name = defaultName(inputs, value);
     }
     if (name != nullptr) return name;
 
-    if (!quiet && run.options.warnings) {
-        unsigned lineAddress = keyAddress(state.position);
-        if (isLiteral) {
+    if (!quiet && inputs.options.warnings) {
+        unsigned lineAddress = operand.lineAddress;
+        if (operand.isLiteral) {
             report("WARNING at %o: multi-byte literal number %o\r\n", lineAddress, static_cast<unsigned>(value));
         } else {
             report("WARNING at %o: relative jump label needed\r\n", lineAddress);

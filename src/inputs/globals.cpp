@@ -4,29 +4,13 @@
 
 #include <cstring>
 
-#include "run/console.h"
+#include "base/console.h"
 
 namespace {
 
 constexpr int GLOBAL_NAME_LIMIT_85 = 6;
 constexpr int GLOBAL_NAME_LIMIT_87 = 8;
-constexpr int KEYWORD_LENGTH = 3;
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-const char* skipBlanks(const char* at) {
-    while (isBlank(*at)) ++at;
-    return at;
-}
-
-// True when the text at `at` starts with the three letters of `keyword`, in any case.
-// A zero byte never matches a letter, so the comparison stops at the line's end.
-bool startsWithKeyword(const char* at, const char* keyword) {
-    for (int i = 0; i < KEYWORD_LENGTH; ++i) {
-        if (upperAscii(at[i]) != keyword[i]) return false;
-    }
-    return true;
-}
+constexpr size_t KEYWORD_LENGTH = 3;
 
 // One statement line: "name EQU|DAD number". Appends its entry or reports why not.
 void readStatement(const char* line, int nameLimit, GlobalTable& table) {
@@ -45,9 +29,9 @@ void readStatement(const char* line, int nameLimit, GlobalTable& table) {
     if (taken == nameLimit && !isBlank(*at)) report("ERROR: GLOBAL label too long: %s", symbol.name);
 
     at = skipBlanks(at);
-    if (startsWithKeyword(at, "EQU")) {
+    if (startsWithWord(at, "EQU", KEYWORD_LENGTH)) {
         symbol.isEqu = 1;
-    } else if (startsWithKeyword(at, "DAD")) {
+    } else if (startsWithWord(at, "DAD", KEYWORD_LENGTH)) {
         symbol.isEqu = 0;
     } else {
         report("ERROR: GLOBAL unknown statement: %s", line);

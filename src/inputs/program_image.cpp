@@ -3,22 +3,9 @@
 
 #include <cstring>
 
-#include "run/files.h"
+#include "base/files.h"
 
 namespace {
-
-constexpr uint32_t BPGM_TYPE_OFFSET = 6;
-constexpr uint8_t BPGM_TYPE = 2;
-constexpr uint32_t BPGM_CHECK_FIRST = 7; // bytes 7 to 23 are summed for the model check
-constexpr uint32_t BPGM_CHECK_LAST = 23;
-constexpr uint32_t BPGM_LENGTH87_OFFSET = 4;
-constexpr uint32_t BPGM_BASE_OFFSET = 24;
-constexpr uint32_t BPGM_ALTERNATE_BASE_OFFSET = 18;
-
-constexpr uint32_t LIF_LABEL_OFFSET = 2;
-constexpr char LIF_LABEL[] = "HFSLIF";
-constexpr uint32_t LIF_LENGTH_OFFSET = 284;
-constexpr uint32_t LIF_PROGRAM_OFFSET = 512;
 
 const char* const NOT_A_PROGRAM = "Error: doesn't look like a binary program!\r\n";
 
@@ -30,8 +17,8 @@ bool refuse(Failure& failure, int status, std::string message) {
 
 // A one-file LIF volume: 0x80 0x00, then the volume label "HFSLIF".
 bool isLifWrapper(const std::vector<uint8_t>& bytes) {
-    return bytes.size() >= LIF_LABEL_OFFSET + 6 && bytes[0] == 0x80 && bytes[1] == 0x00 &&
-           std::memcmp(bytes.data() + LIF_LABEL_OFFSET, LIF_LABEL, 6) == 0;
+    return bytes.size() >= LIF_LABEL_OFFSET + sizeof LIF_LABEL - 1 && bytes[0] == 0x80 && bytes[1] == 0x00 &&
+           std::memcmp(bytes.data() + LIF_LABEL_OFFSET, LIF_LABEL, sizeof LIF_LABEL - 1) == 0;
 }
 
 } // namespace

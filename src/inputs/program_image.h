@@ -7,11 +7,37 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
-#include "run/options.h"
+#include "base/console.h"
+#include "base/options.h"
 
-// A binary program's header, in front of the code the listing body shows.
+// A binary program's header, in front of the code the listing body shows: its name (six
+// characters on the HP-85; four on the HP-87, whose program number follows the type
+// byte), the HP-87's program length, the type byte, the bytes whose sum tells the models
+// apart, and the address the program is loaded at (or, where that word is 0, at 18).
 constexpr uint32_t BPGM_HEADER_SIZE = 26;
+constexpr uint32_t BPGM_NAME_LENGTH_85 = 6;
+constexpr uint32_t BPGM_NAME_LENGTH_87 = 4;
+constexpr uint32_t BPGM_LENGTH87_OFFSET = 4;
+constexpr uint32_t BPGM_TYPE_OFFSET = 6;
+constexpr uint8_t BPGM_TYPE = 2;
+constexpr uint32_t BPGM_NUMBER_OFFSET = 7;
+constexpr uint32_t BPGM_CHECK_FIRST = 7;
+constexpr uint32_t BPGM_CHECK_LAST = 23;
+constexpr uint32_t BPGM_ALTERNATE_BASE_OFFSET = 18;
+constexpr uint32_t BPGM_BASE_OFFSET = 24;
+
+// A one-file LIF volume: 0x80 0x00, the volume label, and the program's length in the
+// directory; the program itself starts at the second 256-byte sector.
+constexpr uint32_t LIF_LABEL_OFFSET = 2;
+constexpr char LIF_LABEL[] = "HFSLIF";
+constexpr uint32_t LIF_LENGTH_OFFSET = 284;
+constexpr uint32_t LIF_PROGRAM_OFFSET = 512;
+
+// Where the five table words (runtime table, keywords, parse table, messages,
+// initialization routine) stand: in a ROM after its number and its complement, in a
+// binary program right after the header.
+constexpr uint32_t ROM_TABLES_OFFSET = 2;
+constexpr uint32_t BPGM_TABLES_OFFSET = BPGM_HEADER_SIZE;
 
 struct ProgramImage {
     std::vector<uint8_t> bytes; // exactly `size` bytes; index 0 is the byte at `base`

@@ -6,8 +6,6 @@ namespace {
 constexpr char CR = '\r';
 constexpr char LF = '\n';
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
 } // namespace
@@ -29,8 +27,7 @@ void splitLines(char* text, size_t length, LineTable& table) {
 // The decimal form is tried first: a run of 0-9 followed by D or d. Anything else is
 // read as octal, which stops at the first character outside 0-7 (so 8 and 9 end it).
 int32_t parseNumber(const char*& cursor) {
-    const char* at = cursor;
-    while (isBlank(*at)) ++at;
+    const char* at = skipBlanks(cursor);
 
     const char* digits = at;
     uint32_t decimal = 0;
@@ -44,6 +41,18 @@ int32_t parseNumber(const char*& cursor) {
     while (isOctalDigit(*at)) octal = octal * 8u + static_cast<uint32_t>(*at++ - '0');
     cursor = at;
     return static_cast<int32_t>(octal);
+}
+
+const char* skipBlanks(const char* cursor) {
+    while (isBlank(*cursor)) ++cursor;
+    return cursor;
+}
+
+bool startsWithWord(const char* cursor, const char* word, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        if (cursor[i] == '\0' || upperAscii(cursor[i]) != upperAscii(word[i])) return false;
+    }
+    return true;
 }
 
 char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }

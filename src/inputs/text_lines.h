@@ -1,5 +1,5 @@
-// Line splitting, number fields and the case rule for names, shared by the globals
-// reader and the listing reader.
+// Line splitting, number fields, scanning a line and the case rule for names, shared by
+// the globals reader and the listing reader.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,15 @@ void splitLines(char* text, size_t length, LineTable& table);
 // the cursor past it. Never fails: a field without a number reads as 0. Values that do
 // not fit 32 bits wrap modulo 2^32.
 int32_t parseNumber(const char*& cursor);
+
+// Blanks are spaces and tabs; a line's digits are 0-9.
+inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
+inline bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+// The first character at or after the cursor that is not a blank.
+const char* skipBlanks(const char* cursor);
+// Whether the text at the cursor starts with the first `length` characters of `word`,
+// ignoring the case of ASCII letters. Stops at the text's zero byte, never reading past it.
+bool startsWithWord(const char* cursor, const char* word, size_t length);
 
 // Names compare without regard to the case of the ASCII letters a-z / A-Z; every other
 // byte (including bytes above 127) compares as itself.

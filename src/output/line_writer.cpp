@@ -2,12 +2,11 @@
 // gives it its listing or numbered-source form. Also the title line's timestamp.
 #include "output/line_writer.h"
 
-#include "run/console.h"
+#include "base/console.h"
+#include "disasm/listing_columns.h"
 
 namespace {
 
-// The listing columns that a source line leaves out (address, bytes and ':').
-constexpr size_t SOURCE_SKIPPED_COLUMNS = 24;
 // The line-number field of a source line: "%6.6d " with its leading zeros blanked.
 constexpr size_t NUMBER_FIELD_WIDTH = 7;
 // A source line of exactly this length gets " !" appended (with warnings on).
@@ -32,7 +31,8 @@ void writeLine(OutputFile& output, const Options& options, const std::string& te
         if (!text.empty() && text[0] == '.') return;
         number = output.outputLineNumber++;
         line = numberField(number);
-        if (text.size() > SOURCE_SKIPPED_COLUMNS) line.append(text, SOURCE_SKIPPED_COLUMNS);
+        // The address, bytes and ':' columns are left out.
+        if (text.size() > COLUMN_LABEL) line.append(text, COLUMN_LABEL);
     } else {
         line = text;
     }

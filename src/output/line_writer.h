@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string>
 
-#include "run/options.h"
+#include "base/options.h"
 
 // The new file's text, built in memory; the run sequence writes it out in one checked step.
 struct OutputFile {

@@ -5,9 +5,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/banner.h"
+#include "base/console.h"
 #include "disasm/line_decoder.h"
-#include "run/banner.h"
-#include "run/console.h"
+#include "disasm/listing_columns.h"
 
 namespace {
 
@@ -41,23 +42,13 @@ const char* const helpBlock[] = {
 static_assert(std::size(helpBlock) == 24);
 
 constexpr const char* SEPARATOR = ".dis";
-// Symbol lines: blanks up to the ':' column, the name padded to this width.
-constexpr size_t COLUMN_SYMBOL_COLON = 23;
-constexpr size_t SYMBOL_NAME_WIDTH = 8;
-// A symbol line's comment: its '!' stands at this offset unless the line is longer.
-constexpr size_t SYMBOL_COLUMN_BANG = 55;
-// The mask of a symbol key's line ordinal (its place among the DAD or EQU lines read).
-constexpr uint32_t SYMBOL_ORDINAL_MASK = 0x3FFF;
-constexpr int64_t BPGM_NAME_LENGTH_85 = 6;
-constexpr int64_t BPGM_NAME_LENGTH_87 = 4;
-constexpr int64_t BPGM_NUMBER_OFFSET = 7;
 constexpr int64_t HIGHEST_ADDRESS = 0xFFFF;
 
 // A symbol's line: "%s DAD %o:%o" (source: "%s DAD %o") or "%s EQU %o", then its comment.
 std::string symbolLine(const Annotation& symbol, bool sourceOnly) {
     std::string name = symbol.label;
     padTo(name, SYMBOL_NAME_WIDTH);
-    std::string line(COLUMN_SYMBOL_COLON, ' ');
+    std::string line(COLUMN_COLON, ' ');
     line += ':';
     if (symbol.kind == KIND_EQU)
         line += formatText("%s EQU %o", name.c_str(), keyAddress(symbol.key));
@@ -66,8 +57,8 @@ std::string symbolLine(const Annotation& symbol, bool sourceOnly) {
     else
         line += formatText("%s DAD %o:%o", name.c_str(), keyAddress(symbol.key), symbol.aux);
     if (!symbol.comment.empty()) {
-        if (line.size() < SYMBOL_COLUMN_BANG)
-            padTo(line, SYMBOL_COLUMN_BANG);
+        if (line.size() < COLUMN_BANG)
+            padTo(line, COLUMN_BANG);
         else if (line.back() != ' ')
             line += ' ';
         line += "! " + symbol.comment;
@@ -78,29 +69,30 @@ std::string symbolLine(const Annotation& symbol, bool sourceOnly) {
 // One block of symbols of one kind, then its separator. Records that a forced name created
 // (key 0, no value yet) come first in list order, then those read from DAD or EQU lines in
 // the order of those lines.
-void writeSymbolBlock(Run& run, OutputFile& output, uint8_t kind) {
+void writeSymbolBlock(const AnnotationList& list, const Options& options, OutputFile& output,
+                      AnnotationKind kind) {
     std::vector<const Annotation*> created;
     std::vector<const Annotation*> fromLines;
-    for (const Annotation* record = run.annotations.head; record; record = record->next) {
+    for (const Annotation* record = list.head; record; record = record->next) {
         if (record->kind != kind) continue;
         (record->key == 0 ? created : fromLines).push_back(record);
     }
     std::stable_sort(fromLines.begin(), fromLines.end(),
                      [](const Annotation* a, const Annotation* b) {
-                         return (a->key & SYMBOL_ORDINAL_MASK) < (b->key & SYMBOL_ORDINAL_MASK);
+                         return symbolOrdinal(a->key) < symbolOrdinal(b->key);
                      });
     for (const Annotation* symbol : created)
-        writeLine(output, run.options, symbolLine(*symbol, run.options.sourceOnly));
+        writeLine(output, options, symbolLine(*symbol, options.sourceOnly));
     for (const Annotation* symbol : fromLines)
-        writeLine(output, run.options, symbolLine(*symbol, run.options.sourceOnly));
-    writeLine(output, run.options, SEPARATOR);
+        writeLine(output, options, symbolLine(*symbol, options.sourceOnly));
+    writeLine(output, options, SEPARATOR);
 }
 
 // A binary program's name from its first bytes: a zero byte ends it, trailing blanks go.
 // Other control codes become blanks, so that the header stays one line.
-std::string programName(const ProgramImage& image, int64_t length) {
+std::string programName(const ProgramImage& image, uint32_t length) {
     std::string name;
-    for (int64_t i = 0; i < length; ++i) {
+    for (uint32_t i = 0; i < length; ++i) {
         uint8_t byte = imageByte(image, i);
         if (byte == 0) break;
         name += byte < 040 ? ' ' : static_cast<char>(byte);
@@ -110,61 +102,80 @@ std::string programName(const ProgramImage& image, int64_t length) {
     return name;
 }
 
+// A frame line with `text` in the item column behind ".dis" (or, in source form, behind
+// the colon): ABS, NAM and FIN.
+std::string frameLine(const char* lead, const std::string& text) {
+    std::string line = lead;
+    padTo(line, COLUMN_TEXT);
+    return line + text;
+}
+
+std::string disLine(const std::string& text) { return frameLine(SEPARATOR, text); }
+
 // The ABS or NAM line; returns the body's first address.
-uint32_t writeHeader(Run& run, OutputFile& output) {
-    const ProgramImage& image = run.image;
-    const char* lead = ".dis                             "; // ABS and NAM in column 34
-    if (run.options.isRom) {
-        writeLine(output, run.options, formatText("%sABS %o", lead, image.base));
+uint32_t writeHeader(const Options& options, const ProgramImage& image, OutputFile& output) {
+    if (options.isRom) {
+        writeLine(output, options, disLine(formatText("ABS %o", image.base)));
         return bodyStart(image, true);
     }
-    if (run.options.model85) {
-        writeLine(output, run.options,
-                  formatText("%sNAM %s", lead, programName(image, BPGM_NAME_LENGTH_85).c_str()));
+    if (options.model85) {
+        writeLine(output, options,
+                  disLine("NAM " + programName(image, BPGM_NAME_LENGTH_85)));
     } else {
-        writeLine(output, run.options,
-                  formatText("%sNAM %o,%s", lead, imageByte(image, BPGM_NUMBER_OFFSET),
-                             programName(image, BPGM_NAME_LENGTH_87).c_str()));
+        writeLine(output, options,
+                  disLine(formatText("NAM %o,%s", imageByte(image, BPGM_NUMBER_OFFSET),
+                                     programName(image, BPGM_NAME_LENGTH_87).c_str())));
     }
     return bodyStart(image, false);
 }
 
 // One line per decodeLine call until the position leaves the image, or would pass the top
 // of the address space (the 16-bit position would wrap back into the image).
-void writeBody(Run& run, OutputFile& output, uint32_t start) {
+void writeBody(DecodeInputs& inputs, OutputFile& output, uint32_t start) {
     DisasmState state;
     state.position = start << 16;
-    state.currentAnnotation = run.annotations.head;
-    const uint32_t base = run.image.base;
+    state.currentAnnotation = inputs.annotations.head;
+    const uint32_t base = inputs.image.base;
     do {
-        decodeLine(run, state);
-        writeLine(output, run.options, state.lineBuffer);
+        decodeLine(inputs, state);
+        writeLine(output, inputs.options, state.lineBuffer);
         if (static_cast<int64_t>(base) + state.itemOffset > HIGHEST_ADDRESS) break;
-    } while ((state.position >> 16) - base < run.image.size);
+    } while ((state.position >> 16) - base < inputs.image.size);
+}
+
+// The region directive that carries a record's kind (and count); none for the kinds
+// that have none.
+std::string regionDirective(const Annotation& record) {
+    const uint32_t address = keyAddress(record.key);
+    switch (record.kind) {
+    case KIND_COD: return formatText(".cod %o %o", address, record.aux);
+    case KIND_BYT: return formatText(".byt %o %o", address, record.aux);
+    case KIND_ASC: return formatText(".asc %o %o", address, record.aux);
+    case KIND_ASP: return formatText(".asp %o", address);
+    case KIND_BSZ: return formatText(".bsz %o %o", address, record.aux);
+    case KIND_DEF: return formatText(".def %o %d", address, record.flags & FLAG_DEF_ROM ? 1 : 0);
+    case KIND_DRP: return formatText(".drp %o", address);
+    case KIND_COM:
+    case KIND_LAB:
+    case KIND_DAD:
+    case KIND_EQU:
+        return std::string();
+    }
+    return std::string();
 }
 
 // Every record as dot commands, in key order: region directive, .lab, .com or .eol, the
 // forced names and .gto.
-void writeDirectiveDump(Run& run, OutputFile& output) {
+void writeDirectiveDump(const AnnotationList& list, const Options& options, OutputFile& output) {
     bool anyComLine = false;
     uint32_t comAddress = 0;
     uint32_t comNumber = 0;
-    auto write = [&](const std::string& line) { writeLine(output, run.options, line); };
-    for (const Annotation* record = run.annotations.head; record; record = record->next) {
+    auto write = [&](const std::string& line) { writeLine(output, options, line); };
+    for (const Annotation* record = list.head; record; record = record->next) {
         const uint32_t address = keyAddress(record->key);
-        switch (record->kind) {
-        case KIND_COD: write(formatText(".cod %o %o", address, record->aux)); break;
-        case KIND_BYT: write(formatText(".byt %o %o", address, record->aux)); break;
-        case KIND_ASC: write(formatText(".asc %o %o", address, record->aux)); break;
-        case KIND_ASP: write(formatText(".asp %o", address)); break;
-        case KIND_BSZ: write(formatText(".bsz %o %o", address, record->aux)); break;
-        case KIND_DEF:
-            write(formatText(".def %o %d", address, record->flags & FLAG_DEF_ROM ? 1 : 0));
-            break;
-        case KIND_DRP: write(formatText(".drp %o", address)); break;
-        default: break; // KIND_COM, KIND_LAB and the symbols have no region directive
-        }
-        if (record->kind != KIND_DAD && record->kind != KIND_EQU) {
+        std::string region = regionDirective(*record);
+        if (!region.empty()) write(region);
+        if (!isSymbol(*record)) {
             if (record->label[0] != '\0') write(formatText(".lab %o %s", address, record->label));
             if (!record->comment.empty()) {
                 if (record->kind == KIND_COM) {
@@ -187,24 +198,25 @@ void writeDirectiveDump(Run& run, OutputFile& output) {
 
 } // namespace
 
-void writeListing(Run& run, OutputFile& output, const std::string& timestamp) {
-    const Options& options = run.options;
+void writeListing(DecodeInputs& inputs, const std::string& inputName, OutputFile& output,
+                  const std::string& timestamp) {
+    const Options& options = inputs.options;
     writeLine(output, options,
-              formatText(".dis %s %s disassembly - %s", bannerText, run.inputName.c_str(),
+              formatText(".dis %s %s disassembly - %s", bannerText, inputName.c_str(),
                          timestamp.c_str()));
     for (const char* line : helpBlock) writeLine(output, options, line);
     writeLine(output, options, SEPARATOR);
 
-    writeSymbolBlock(run, output, KIND_DAD);
-    writeSymbolBlock(run, output, KIND_EQU);
+    writeSymbolBlock(inputs.annotations, options, output, KIND_DAD);
+    writeSymbolBlock(inputs.annotations, options, output, KIND_EQU);
 
-    uint32_t start = writeHeader(run, output);
-    writeBody(run, output, start);
+    uint32_t start = writeHeader(options, inputs.image, output);
+    writeBody(inputs, output, start);
 
-    if (options.sourceOnly)
-        writeLine(output, options, "                       :         FIN");
-    else
-        writeLine(output, options, ".dis                   :         FIN");
+    // The FIN line; a source line keeps what stands from the label column on.
+    std::string fin = frameLine(options.sourceOnly ? "" : SEPARATOR, "FIN");
+    fin[COLUMN_COLON] = ':';
+    writeLine(output, options, fin);
 
-    writeDirectiveDump(run, output);
+    writeDirectiveDump(inputs.annotations, options, output);
 }

@@ -3,7 +3,9 @@
 
 #include <string>
 
+#include "disasm/disasm_state.h"
 #include "output/line_writer.h"
-#include "run/run.h"
 
-void writeListing(Run& run, OutputFile& output, const std::string& timestamp);
+// Writes the listing (or, under -s, the source) of the image named `inputName`.
+void writeListing(DecodeInputs& inputs, const std::string& inputName, OutputFile& output,
+                  const std::string& timestamp);

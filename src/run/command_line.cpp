@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "run/banner.h"
-#include "run/console.h"
+#include "base/banner.h"
+#include "base/console.h"
 
 namespace {
 

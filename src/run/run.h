@@ -1,13 +1,14 @@
 // The state of one run: the settings, the image, the globals table and the annotations.
-// Every step of the run takes what it needs from here, so a test can build a fresh one.
+// The run sequence hands each step the parts it needs; a test can build a fresh one.
 #pragma once
 
 #include <string>
 
 #include "annotations/annotation_list.h"
+#include "base/options.h"
+#include "disasm/disasm_state.h"
 #include "inputs/globals.h"
 #include "inputs/program_image.h"
-#include "run/options.h"
 
 struct Run {
     Options options;
@@ -17,3 +18,8 @@ struct Run {
     GlobalTable globals;
     AnnotationList annotations;
 };
+
+// What decoding the body takes from the run.
+inline DecodeInputs decodeInputs(Run& run) {
+    return {run.options, run.image, run.globals, run.annotations};
+}

@@ -8,11 +8,11 @@
 
 #include "annotations/listing_reader.h"
 #include "annotations/seeding.h"
+#include "base/console.h"
+#include "base/files.h"
 #include "inputs/globals.h"
 #include "output/listing_frame.h"
 #include "run/command_line.h"
-#include "run/console.h"
-#include "run/files.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ int runKorvand(int argc, char** argv) {
     FileLock lock;
     {
         FileBytes text = listingText(*run, seen, lock);
-        readListing(*run, text.data.get(), text.length, lines);
+        readListing(run->annotations, run->options, run->image, text.data.get(), text.length,
+                    lines);
     }
     // A source run leaves the listing alone and replaces the source file instead.
     std::string outputName = run->listingName;
@@ -88,7 +89,8 @@ int runKorvand(int argc, char** argv) {
         fatal(STATUS_OUTPUT, "Error creating temp .LST file %s", temporary.name.c_str());
 
     OutputFile output;
-    writeListing(*run, output, timestampText());
+    DecodeInputs inputs = decodeInputs(*run);
+    writeListing(inputs, run->inputName, output, timestampText());
     if (!writeAndClose(temporary, output.text)) {
         removeTemporaryFile(temporary);
         fatal(STATUS_OUTPUT, "Error writing temp .LST file %s\r\n", temporary.name.c_str());
@@ -98,5 +100,5 @@ int runKorvand(int argc, char** argv) {
     if (!replaceIfUnchanged(temporary, target, seen, outputName, failure)) fatal(failure);
 
     std::fflush(stdout);
-    std::exit(STATUS_OK);
+    return STATUS_OK;
 }

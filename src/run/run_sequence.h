@@ -1,5 +1,6 @@
 // The order of a run: command line, image, globals, listing text, annotations, output.
 #pragma once
 
-// Runs the whole sequence and ends the process with the run's exit status.
-[[noreturn]] int runKorvand(int argc, char** argv);
+// Runs the whole sequence and returns the run's exit status; a fatal condition ends the
+// process on the spot.
+int runKorvand(int argc, char** argv);

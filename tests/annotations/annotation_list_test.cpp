@@ -46,7 +46,7 @@ std::vector<Annotation*> walk(const AnnotationList& list) {
     return records;
 }
 
-Annotation* insert(AnnotationList& list, uint32_t key, const char* label = "", uint8_t kind = KIND_LAB,
+Annotation* insert(AnnotationList& list, uint32_t key, const char* label = "", AnnotationKind kind = KIND_LAB,
                    const char* comment = nullptr) {
     return insertAnnotation(list, Options(), kind, 0, label, key, comment, 0);
 }
@@ -235,7 +235,7 @@ int walkCount(const AnnotationList& list, const char* name) {
     return count;
 }
 
-Annotation* walkSymbol(const AnnotationList& list, uint8_t kind, const char* name) {
+Annotation* walkSymbol(const AnnotationList& list, AnnotationKind kind, const char* name) {
     for (Annotation* at = list.head; at != nullptr; at = at->next) {
         if (at->kind == kind && sameName(at->label, name)) return at;
     }
@@ -251,7 +251,7 @@ Annotation* walkAtKey(const AnnotationList& list, uint32_t key) {
 
 TEST(AnnotationListTest, IndexedLookupsAgreeWithWalksFromTheHead) {
     const char* names[] = {"", "A", "a", "B", "LOOP", "loop", "Z9"};
-    const uint8_t kinds[] = {KIND_COD, KIND_LAB, KIND_COM, KIND_DAD, KIND_EQU};
+    const AnnotationKind kinds[] = {KIND_COD, KIND_LAB, KIND_COM, KIND_DAD, KIND_EQU};
     std::mt19937 random(85);
     AnnotationList list;
     std::vector<Annotation*> inserted;
@@ -301,7 +301,7 @@ TEST(AnnotationListTest, LargeListStaysOrderedAndFindsEveryRecord) {
         uint32_t key = static_cast<uint32_t>(random());
         if (i % 3 == 0) key = addressKey(key >> 16); // many equal address keys
         std::string label = i % 2 == 0 ? "L" + std::to_string(i) : "";
-        uint8_t kind = i % 5 == 0 ? KIND_EQU : KIND_LAB;
+        AnnotationKind kind = i % 5 == 0 ? KIND_EQU : KIND_LAB;
         inserted.push_back(insert(list, key, label.c_str(), kind));
         std::string probe = "L" + std::to_string(i / 2 * 2);
         if (countLabel(list, probe.c_str()) != 1 || findAtKey(list, key) == nullptr) ++lookupsMissed;

@@ -8,11 +8,12 @@
 #include <vector>
 
 #include "annotations/annotation_list.h"
-#include "run/console.h"
+#include "base/console.h"
+#include "run/run.h"
 
 namespace {
 
-const char* kindName(uint8_t kind) {
+const char* kindName(AnnotationKind kind) {
     switch (kind) {
     case KIND_COD: return "COD";
     case KIND_BYT: return "BYT";
@@ -25,8 +26,8 @@ const char* kindName(uint8_t kind) {
     case KIND_LAB: return "LAB";
     case KIND_DAD: return "DAD";
     case KIND_EQU: return "EQU";
-    default: return "???";
     }
+    return "???";
 }
 
 // One record as "KIND address:seq FLAGS aux=.. lab=.. eol=[..] fn=..", address and aux in
@@ -66,7 +67,7 @@ std::string read(Run& run, const std::string& text) {
     buffer.push_back(0);
     LineTable lines;
     testing::internal::CaptureStdout();
-    readListing(run, buffer.data(), text.size(), lines);
+    readListing(run.annotations, run.options, run.image, buffer.data(), text.size(), lines);
     return testing::internal::GetCapturedStdout();
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "run/run.h"
+
 namespace {
 
 constexpr uint8_t UNKNOWN = 0xFF;
@@ -71,7 +73,8 @@ protected:
         record.flags = at.flags;
         std::strncpy(record.forcedName, at.forced, sizeof record.forcedName - 1);
         Decoded result;
-        result.text = decodeInstruction(run, state, at.flags != 0 ? &record : nullptr);
+        DecodeInputs inputs = decodeInputs(run);
+        result.text = decodeInstruction(inputs, state, at.flags != 0 ? &record : nullptr);
         result.consumed = state.itemOffset - offset;
         result.drp = state.currentDrp;
         result.arp = state.currentArp;

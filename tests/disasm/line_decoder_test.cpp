@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "disasm/listing_columns.h"
+#include "run/run.h"
+
 namespace {
 
 constexpr uint32_t ROM_BASE = 060000;
@@ -24,7 +27,7 @@ struct Body {
         run.options.warnings = false;
     }
 
-    Annotation* add(uint8_t kind, uint32_t address, uint16_t aux = 0, const char* label = "",
+    Annotation* add(AnnotationKind kind, uint32_t address, uint16_t aux = 0, const char* label = "",
                     const char* comment = nullptr, uint8_t flags = 0) {
         return insertAnnotation(run.annotations, run.options, kind, flags, label,
                                 addressKey(address), comment, aux);
@@ -42,8 +45,9 @@ struct Body {
         DisasmState state;
         state.position = run.image.base << 16;
         state.currentAnnotation = run.annotations.head;
+        DecodeInputs inputs = decodeInputs(run);
         do {
-            decodeLine(run, state);
+            decodeLine(inputs, state);
             result.push_back(state.lineBuffer);
         } while ((state.position >> 16) - run.image.base < run.image.size);
         return result;
@@ -409,10 +413,11 @@ TEST(LineDecoderTest, ImageBasedAtZeroAndAWalkThatStartsWithoutCursor) {
     Body body({0236, 001, 002, 003}, 0);
     body.add(KIND_BSZ, 1, 3);
     DisasmState state; // no cursor yet: the walk starts at the head
-    decodeLine(body.run, state);
+    DecodeInputs inputs = decodeInputs(body.run);
+    decodeLine(inputs, state);
     EXPECT_EQ(state.lineBuffer, row("000000  236", "         RTN "));
     EXPECT_EQ(state.position, 1u << 16);
-    decodeLine(body.run, state);
+    decodeLine(inputs, state);
     EXPECT_EQ(state.lineBuffer, row("000001  001 002 003", "         BSZ  3"));
     EXPECT_EQ(state.position, 4u << 16);
     EXPECT_EQ(state.itemOffset, 4);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "disasm/instruction_decoder.h"
+#include "run/run.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ protected:
         addGlobal(run.globals, symbol);
     }
 
-    Annotation* addRecord(uint8_t kind, const char* label, uint32_t key, uint16_t aux = 0) {
+    Annotation* addRecord(AnnotationKind kind, const char* label, uint32_t key, uint16_t aux = 0) {
         return insertAnnotation(run.annotations, run.options, kind, 0, label, key, nullptr, aux);
     }
 
@@ -68,13 +69,15 @@ protected:
     Named name(uint16_t value, Annotation* record, bool isLiteral = true) {
         testing::internal::CaptureStdout();
         Named named;
-        named.text = operandText(run, state, value, record, isLiteral);
+        DecodeInputs inputs = decodeInputs(run);
+        named.text = operandText(inputs, record, {value, isLiteral, LINE_ADDRESS, operandOffset});
         named.printed = testing::internal::GetCapturedStdout();
         return named;
     }
 
     ::Run run;
     DisasmState state;
+    int64_t operandOffset = 0; // image index of the named operand's first byte
     std::deque<Annotation> lineRecords;
 };
 
@@ -221,7 +224,7 @@ TEST_F(OperandNaming, RomNumberBehindADefinitionWordPicksTheSource) {
     addDadSymbol("OTHER5", 060100, 5, 0);
     addDadSymbol("OTHER7", 060100, 7, 1);
     Annotation* definition = lineRecord(FLAG_DEF_ROM);
-    state.itemOffset = 010; // the definition word's first byte; its ROM number at 012
+    operandOffset = 010; // the definition word's first byte; its ROM number at 012
 
     struct Case {
         uint8_t rom;
@@ -258,7 +261,7 @@ TEST_F(OperandNaming, RomNumberBehindADefinitionWordPicksTheSource) {
 
 TEST_F(OperandNaming, RomNumberPastTheImageEndReadsAsZero) {
     addGlobalSymbol("SYSVAL", 060200);
-    state.itemOffset = 076; // the last two bytes of the image
+    operandOffset = 076; // the last two bytes of the image
     EXPECT_EQ(name(060200, lineRecord(FLAG_DEF_ROM)).text, "SYSVAL");
 }
 
@@ -286,7 +289,8 @@ TEST_F(OperandNaming, RomNumberOfAnInstructionOperand) {
         state.itemOffset = 020;
         state.currentDrp = 0;
         testing::internal::CaptureStdout();
-        std::string text = decodeInstruction(run, state, marked);
+        DecodeInputs inputs = decodeInputs(run);
+        std::string text = decodeInstruction(inputs, state, marked);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(state.itemOffset, 020 + c.consumed);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "run/run.h"
 #include "support/listing_text.h"
 #include "support/tool_runner.h"
 
@@ -27,11 +28,11 @@ struct Frame {
         run.options.warnings = false;
     }
 
-    Annotation* add(uint8_t kind, uint32_t key, const char* label = "", const char* comment = nullptr,
+    Annotation* add(AnnotationKind kind, uint32_t key, const char* label = "", const char* comment = nullptr,
                     uint16_t aux = 0, uint8_t flags = 0) {
         return insertAnnotation(run.annotations, run.options, kind, flags, label, key, comment, aux);
     }
-    Annotation* addForced(uint8_t kind, uint32_t address, uint8_t flags, const char* name) {
+    Annotation* addForced(AnnotationKind kind, uint32_t address, uint8_t flags, const char* name) {
         Annotation* record = add(kind, addressKey(address), "", nullptr, 0, flags);
         copyName(record->forcedName, name);
         return record;
@@ -39,7 +40,8 @@ struct Frame {
 
     std::string listing() {
         OutputFile output;
-        writeListing(run, output, TIME);
+        DecodeInputs inputs = decodeInputs(run);
+        writeListing(inputs, run.inputName, output, TIME);
         return output.text;
     }
 };

@@ -1,6 +1,6 @@
 // File access without line-end translation, the lock on the listing, and the checked swap
 // of the output file.
-#include "run/files.h"
+#include "base/files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

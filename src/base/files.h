@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "run/console.h"
+#include "base/console.h"
 
 enum ReadResult {
     READ_OK,

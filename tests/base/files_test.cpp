@@ -1,6 +1,6 @@
 // The replace step in-process: a file that changes between the run's read and its swap is
 // left as the other writer made it, and the run's temporary files never take another's.
-#include "run/files.h"
+#include "base/files.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Standard output and the one way out of a fatal condition.
-#include "run/console.h"
+#include "base/console.h"
 
 #include <cstdarg>
 #include <cstdio>
