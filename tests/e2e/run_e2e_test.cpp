@@ -44,7 +44,14 @@ std::vector<uint8_t> bpgm85() {
     return bytes;
 }
 
+// A table row's name in test names: its `what`.
+template <typename Case>
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    return info.param.what;
+}
+
 struct CommandCase {
+    const char* what;
     std::vector<std::string> args;
     std::string output;
     int status;
@@ -68,25 +75,29 @@ const std::string LONG_NAME(508, 'n'); // with ".lst" one character too long
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineErrors,
     testing::Values(
-        CommandCase{{"-s"}, USAGE, 1},
-        CommandCase{{"rom1", "-S"}, invalid("-S"), 1},
-        CommandCase{{"-A1", "rom1"}, invalid("-A1"), 1},
-        CommandCase{{"rom1", "-a5"}, invalid("-a5"), 1},
-        CommandCase{{"rom1", "-a0"}, invalid("-a0"), 1},
-        CommandCase{{"rom1", "-a"}, invalid("-a"), 1},
-        CommandCase{{"rom1", "-a-1"}, invalid("-a-1"), 1},
-        CommandCase{{"rom1", "-8"}, invalid("-8"), 1},
-        CommandCase{{"rom1", "-86"}, invalid("-86"), 1},
-        CommandCase{{"rom1", "-"}, invalid("-"), 1},
-        CommandCase{{"rom1", "/"}, invalid("/"), 1},
-        CommandCase{{"rom1", "-x"}, invalid("-x"), 1},
+        CommandCase{"NoFileName", {"-s"}, USAGE, 1},
+        CommandCase{"UpperCaseOption", {"rom1", "-S"}, invalid("-S"), 1},
+        CommandCase{"UpperCaseWindow", {"-A1", "rom1"}, invalid("-A1"), 1},
+        CommandCase{"WindowFive", {"rom1", "-a5"}, invalid("-a5"), 1},
+        CommandCase{"WindowZero", {"rom1", "-a0"}, invalid("-a0"), 1},
+        CommandCase{"WindowWithoutDigit", {"rom1", "-a"}, invalid("-a"), 1},
+        CommandCase{"WindowNegative", {"rom1", "-a-1"}, invalid("-a-1"), 1},
+        CommandCase{"ModelOneDigit", {"rom1", "-8"}, invalid("-8"), 1},
+        CommandCase{"Model86", {"rom1", "-86"}, invalid("-86"), 1},
+        CommandCase{"DashAlone", {"rom1", "-"}, invalid("-"), 1},
+        CommandCase{"SlashAlone", {"rom1", "/"}, invalid("/"), 1},
+        CommandCase{"UnknownOption", {"rom1", "-x"}, invalid("-x"), 1},
         // The second model option is ignored, not validated.
-        CommandCase{{"-85", "-8x", "rom1", "-S"}, "ERROR: multiple MODEL options -8x" + invalid("-S"), 1},
-        CommandCase{{"rom1", "rom2", "-S"}, "ERROR: too many filenames: rom2", 1},
-        CommandCase{{"-q", "rom1", "rom1"}, "ERROR: too many filenames: rom1", 1},
-        CommandCase{{LONG_NAME, "-S"}, "ERROR: filename too long: " + LONG_NAME + "\r\n", 1},
-        CommandCase{{"missing.bin"}, "Error reading missing.bin\r\n", 5},
-        CommandCase{{std::string(507, 'm')}, "Error reading " + std::string(507, 'm') + "\r\n", 5}));
+        CommandCase{"SecondModelNotValidated", {"-85", "-8x", "rom1", "-S"},
+                    "ERROR: multiple MODEL options -8x" + invalid("-S"), 1},
+        CommandCase{"TwoFileNames", {"rom1", "rom2", "-S"}, "ERROR: too many filenames: rom2", 1},
+        CommandCase{"SameFileTwice", {"-q", "rom1", "rom1"}, "ERROR: too many filenames: rom1", 1},
+        CommandCase{"NameTooLong", {LONG_NAME, "-S"}, "ERROR: filename too long: " + LONG_NAME + "\r\n",
+                    1},
+        CommandCase{"MissingFile", {"missing.bin"}, "Error reading missing.bin\r\n", 5},
+        CommandCase{"LongestAcceptedName", {std::string(507, 'm')},
+                    "Error reading " + std::string(507, 'm') + "\r\n", 5}),
+    caseName<CommandCase>);
 
 class RepeatedOptions : public testing::TestWithParam<CommandCase> {};
 
@@ -104,14 +115,15 @@ TEST_P(RepeatedOptions, AreReportedAndTheFirstStaysInForce) {
 INSTANTIATE_TEST_SUITE_P(
     Table, RepeatedOptions,
     testing::Values(
-        CommandCase{{"-a2", "-85", "-87", "rom1"}, "ERROR: multiple MODEL options -87", 0},
-        CommandCase{{"-a2", "rom1", "-a9"}, "ERROR: multiple BASE ADDRESS options -a9", 0},
-        CommandCase{{"-r", "-a2", "-b", "rom1"}, "ERROR: multiple R/B options -b", 0},
-        CommandCase{{"-a2", "-r", "-r", "-a3", "rom1"},
-                    "ERROR: multiple R/B options -rERROR: multiple BASE ADDRESS options -a3", 0}));
+        CommandCase{"ModelTwice", {"-a2", "-85", "-87", "rom1"}, "ERROR: multiple MODEL options -87", 0},
+        CommandCase{"WindowTwice", {"-a2", "rom1", "-a9"}, "ERROR: multiple BASE ADDRESS options -a9", 0},
+        CommandCase{"RomAndBinary", {"-r", "-a2", "-b", "rom1"}, "ERROR: multiple R/B options -b", 0},
+        CommandCase{"KindTwiceAndWindowTwice", {"-a2", "-r", "-r", "-a3", "rom1"},
+                    "ERROR: multiple R/B options -rERROR: multiple BASE ADDRESS options -a3", 0}),
+    caseName<CommandCase>);
 
 struct LoadCase {
-    const char* name;
+    const char* what;
     std::vector<uint8_t> file;
     std::vector<std::string> options;
     std::string output;
@@ -141,15 +153,16 @@ std::vector<uint8_t> withByte(std::vector<uint8_t> bytes, size_t at, uint8_t val
 INSTANTIATE_TEST_SUITE_P(
     Table, LoadErrors,
     testing::Values(
-        LoadCase{"empty ROM", {}, {}, "Error: prog.bin is empty\r\n", 6},
-        LoadCase{"short program", std::vector<uint8_t>(25, 0), {"-b"},
+        LoadCase{"EmptyRom", {}, {}, "Error: prog.bin is empty\r\n", 6},
+        LoadCase{"ShortProgram", std::vector<uint8_t>(25, 0), {"-b"},
                  "Error: doesn't look like a binary program!\r\n", 6},
-        LoadCase{"wrong type", withByte(bpgm85(), 6, 3), {"-b"},
+        LoadCase{"WrongType", withByte(bpgm85(), 6, 3), {"-b"},
                  "Error: doesn't look like a binary program!\r\n", 6},
-        LoadCase{"HP-85 check", withByte(bpgm85(), 23, 1), {"-b"},
+        LoadCase{"Hp85Check", withByte(bpgm85(), 23, 1), {"-b"},
                  "Error: doesn't look like an HP-85 binary program!\r\n", 6},
-        LoadCase{"HP-87 check", bpgm85(), {"-b", "-87"},
-                 "Error: doesn't look like an HP-87 binary program!\r\n", 6}));
+        LoadCase{"Hp87Check", bpgm85(), {"-b", "-87"},
+                 "Error: doesn't look like an HP-87 binary program!\r\n", 6}),
+    caseName<LoadCase>);
 
 TEST(Run, WithoutArgumentsDisassemblesRomsys1) {
     ScratchDir dir;
