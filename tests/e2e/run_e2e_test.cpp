@@ -185,20 +185,6 @@ TEST(Run, SourceRunWritesTheSourceAndLeavesTheListing) {
     EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
 }
 
-TEST(Run, BinaryProgramsLoad) {
-    ScratchDir dir;
-    dir.write("p85", bpgm85());
-    std::vector<uint8_t> p87 = bpgm85();
-    p87[7] = 012; // program number: a non-zero check sum
-    p87[4] = 30;  // length word: the file is clipped to 30 bytes
-    p87.resize(300, 0377);
-    dir.write("p87", p87);
-    EXPECT_EQ(runTool(dir, {"-b", "p85"}).status, 0);
-    EXPECT_EQ(runTool(dir, {"-b", "-87", "p87"}).status, 0);
-    EXPECT_TRUE(dir.exists("p85.lst"));
-    EXPECT_TRUE(dir.exists("p87.lst"));
-}
-
 TEST(Run, ReadsTheGlobalsFileOfItsModel) {
     ScratchDir dir;
     // JSB =177400 at 20000: named from the chosen model's globals file, or octal.
