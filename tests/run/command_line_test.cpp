@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -72,7 +73,20 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"-a2", "-b", "rom1"}, false, true, 1, 020000, 040000, true, ""},
         OptionCase{{"-b", "-r", "-a1", "-a1", "-87", "-85", "rom1"}, true, false, 0, 0, 020000, true,
                    "ERROR: multiple R/B options -rERROR: multiple BASE ADDRESS options -a1"
-                   "ERROR: multiple MODEL options -85"}));
+                   "ERROR: multiple MODEL options -85"}),
+    // Named by the arguments: "-a2 -b rom1" is a2_b_rom1, "/a+2" is Slash_aPlus2.
+    [](const testing::TestParamInfo<OptionCase>& info) {
+        std::string name;
+        for (const std::string& arg : info.param.args) {
+            if (!name.empty()) name += '_';
+            for (char c : arg) {
+                if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+                else if (c == '/') name += "Slash_";
+                else if (c == '+') name += "Plus";
+            }
+        }
+        return name;
+    });
 
 TEST(CommandLine, FlagOptionsMayRepeatAndIgnoreTrailingCharacters) {
     Parsed p = parse({"-sx", "/c", "-d", "-d", "rom1", "-l", "-q"});
