@@ -12,7 +12,6 @@ namespace {
 const char* const TARGET = "seed target";
 
 constexpr uint32_t ROM_WINDOW_SIZE = 020000;
-constexpr int64_t BPGM_BASE_OFFSET = 24;
 
 } // namespace
 
