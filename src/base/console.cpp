@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 std::string vformatText(const char* format, va_list args) {
@@ -20,6 +25,12 @@ std::string vformatText(const char* format, va_list args) {
 }
 
 } // namespace
+
+void useBinaryOutput() {
+#ifdef _WIN32
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+}
 
 void report(const char* format, ...) {
     va_list args;

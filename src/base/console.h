@@ -23,6 +23,10 @@ struct Failure {
     std::string message; // with its line end, if it has one
 };
 
+// Makes standard output pass every byte as it is (no CR put in front of LF, as Windows
+// does in text mode); called before anything is printed.
+void useBinaryOutput();
+
 // Prints to standard output, printf style.
 void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

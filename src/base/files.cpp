@@ -1,28 +1,38 @@
 // File access without line-end translation, the lock on the listing, and the checked swap
-// of the output file.
+// of the output file. What POSIX and Windows do differently stays in the first part.
 #include "base/files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <sys/file.h>
+#endif
+
 #ifndef O_BINARY
 #define O_BINARY 0
 #endif
 
-namespace {
+// Files stay the run's own: a process started meanwhile (by a test, say) does not inherit
+// them, nor with them the lock on the listing.
+#ifdef _WIN32
+const int OPEN_FLAGS = O_BINARY | _O_NOINHERIT;
+#else
+const int OPEN_FLAGS = O_BINARY | O_CLOEXEC;
+#endif
 
-// How many names a run tries for its temporary file, how many times it takes the lock
-// again after the file was replaced, and how many links it follows.
-const int TEMPORARY_NAME_TRIES = 100;
-const int LOCK_TRIES = 100;
-const int LINK_HOPS = 40;
+namespace {
 
 // 64-bit FNV-1a, carried over the pieces of a file.
 const uint64_t HASH_START = 14695981039346656037ull;
@@ -35,14 +45,229 @@ uint64_t hashBytes(uint64_t hash, const char* bytes, size_t length) {
     return hash;
 }
 
-int64_t modifiedTime(const struct stat& status) {
-    return static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+// ---- The system's part ----
+
+// What the run needs to know of a file.
+struct FileFacts {
+    uint64_t size = 0;
+    int64_t modified = 0; // in the system's own unit; only ever compared
+    uint64_t volume = 0;  // the file system and the file's number on it: which file it is
+    uint64_t index = 0;
+    unsigned mode = 0; // permission bits
+    bool isDirectory = false;
+};
+
+enum FactsResult { FACTS_OK, FACTS_MISSING, FACTS_FAILED };
+
+enum MoveResult {
+    MOVE_OK,
+    MOVE_BUSY,   // another program holds the target (Windows)
+    MOVE_FAILED, // anything else
+};
+
+#ifdef _WIN32
+
+// Windows: a replace waits this long for a program that holds the target, a few times.
+const int MOVE_TRIES = 5;
+const DWORD MOVE_RETRY_MILLISECONDS = 200;
+FactsResult handleFacts(HANDLE handle, FileFacts& facts) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) return FACTS_FAILED;
+    facts.size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    facts.modified = static_cast<int64_t>(
+        static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+        info.ftLastWriteTime.dwLowDateTime);
+    facts.volume = info.dwVolumeSerialNumber;
+    facts.index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    facts.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+    facts.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return FACTS_OK;
+}
+
+FactsResult pathFacts(const std::string& name, FileFacts& facts) {
+    // Asking for the attributes only never meets another program's sharing mode.
+    HANDLE handle = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return missing ? FACTS_MISSING : FACTS_FAILED;
+    }
+    FactsResult result = handleFacts(handle, facts);
+    CloseHandle(handle);
+    return result;
+}
+
+bool openFileFacts(int file, FileFacts& facts) {
+    return handleFacts(reinterpret_cast<HANDLE>(_get_osfhandle(file)), facts) == FACTS_OK;
+}
+
+// Opened to be read, sharing everything: an editor may still save over the file (by
+// replacing it, as many do) while the run reads it.
+int openForReading(const std::string& name) {
+    HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+        return -1;
+    }
+    int file = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (file < 0) CloseHandle(handle);
+    return file;
+}
+
+// Windows replaces no file that a process holds open, so a run cannot keep the listing
+// open to lock it: the lock is a mutex named after the listing's full name instead, which
+// the system gives up for the run when it ends.
+const bool LOCK_HOLDS_FILE = false;
+
+void lockByName(const std::string& name, FileLock& lock) {
+    std::error_code error;
+    std::string key = std::filesystem::absolute(name, error).lexically_normal().string();
+    for (char& c : key) {
+        c = c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    char mutexName[64];
+    std::snprintf(mutexName, sizeof mutexName, "Local\\korvand-listing-%016llx",
+                  static_cast<unsigned long long>(hashBytes(HASH_START, key.data(), key.size())));
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, mutexName);
+    if (mutex == nullptr) return; // no lock: the check before the swap still guards
+    DWORD waited = WaitForSingleObject(mutex, INFINITE);
+    if (waited != WAIT_OBJECT_0 && waited != WAIT_ABANDONED) {
+        CloseHandle(mutex);
+        return;
+    }
+    lock.handle = reinterpret_cast<intptr_t>(mutex);
+}
+
+bool lockOpenFile(int) {
+    return true;
+}
+
+void releaseLock(FileLock& lock) {
+    if (lock.handle == -1) return;
+    HANDLE mutex = reinterpret_cast<HANDLE>(lock.handle);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    lock.handle = -1;
+}
+
+unsigned creationMode() {
+    return 0666;
+}
+
+// MoveFileEx puts the new file in place in one step, also over a read-only one (whose
+// attribute the new file has by then); a program that holds the target gets a few short
+// waits to let go.
+MoveResult moveOver(const std::string& from, const std::string& to) {
+    for (int attempt = 1;; ++attempt) {
+        DWORD attributes = GetFileAttributesA(to.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return MOVE_FAILED;
+        bool readOnly =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+        if (readOnly) SetFileAttributesA(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+        if (MoveFileExA(from.c_str(), to.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return MOVE_OK;
+        DWORD error = GetLastError();
+        if (readOnly) SetFileAttributesA(to.c_str(), attributes);
+        bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                    error == ERROR_ACCESS_DENIED;
+        if (!busy) return MOVE_FAILED;
+        if (attempt == MOVE_TRIES) return MOVE_BUSY;
+        Sleep(MOVE_RETRY_MILLISECONDS);
+    }
+}
+
+long processId() {
+    return _getpid();
+}
+
+#else
+
+FactsResult statFacts(const struct stat& status, FileFacts& facts) {
+    facts.size = static_cast<uint64_t>(status.st_size);
+    facts.modified =
+        static_cast<int64_t>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    facts.volume = static_cast<uint64_t>(status.st_dev);
+    facts.index = static_cast<uint64_t>(status.st_ino);
+    facts.mode = status.st_mode & 0777;
+    facts.isDirectory = S_ISDIR(status.st_mode);
+    return FACTS_OK;
+}
+
+FactsResult pathFacts(const std::string& name, FileFacts& facts) {
+    struct stat status;
+    if (stat(name.c_str(), &status) != 0) return errno == ENOENT ? FACTS_MISSING : FACTS_FAILED;
+    return statFacts(status, facts);
+}
+
+bool openFileFacts(int file, FileFacts& facts) {
+    struct stat status;
+    return fstat(file, &status) == 0 && statFacts(status, facts) == FACTS_OK;
+}
+
+int openForReading(const std::string& name) {
+    return open(name.c_str(), O_RDONLY | OPEN_FLAGS);
+}
+
+bool lockOpenFile(int file) {
+    int locked;
+    do {
+        locked = flock(file, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    return locked == 0;
+}
+
+// The lock is flock's on the listing itself, which the run keeps open until it ends.
+const bool LOCK_HOLDS_FILE = true;
+
+void lockByName(const std::string&, FileLock&) {}
+
+void releaseLock(FileLock& lock) {
+    if (lock.handle >= 0) close(static_cast<int>(lock.handle));
+    lock.handle = -1;
+}
+
+unsigned creationMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+MoveResult moveOver(const std::string& from, const std::string& to) {
+    return std::rename(from.c_str(), to.c_str()) == 0 ? MOVE_OK : MOVE_FAILED;
+}
+
+long processId() {
+    return static_cast<long>(getpid());
+}
+
+#endif
+
+// ---- The same on every system ----
+
+// How many names a run tries for its temporary file, how many times it takes the lock
+// again after the file was replaced, and how many links it follows.
+const int TEMPORARY_NAME_TRIES = 100;
+const int LOCK_TRIES = 100;
+const int LINK_HOPS = 40;
+
+
+// One read or write moves at most this much, whatever the system's count type.
+unsigned ioPiece(size_t left) {
+    const size_t most = size_t(1) << 30;
+    return static_cast<unsigned>(left < most ? left : most);
 }
 
 // Reads the open file whole from its start; the caller closes it.
 ReadResult readOpenFile(int file, FileBytes& contents) {
-    struct stat status;
-    if (fstat(file, &status) != 0 || S_ISDIR(status.st_mode)) return READ_UNREADABLE;
+    FileFacts facts;
+    if (!openFileFacts(file, facts) || facts.isDirectory) return READ_UNREADABLE;
     off_t end = lseek(file, 0, SEEK_END);
     if (end < 0 || lseek(file, 0, SEEK_SET) != 0) return READ_UNREADABLE;
     size_t length = static_cast<size_t>(end);
@@ -50,7 +275,7 @@ ReadResult readOpenFile(int file, FileBytes& contents) {
     if (!contents.data) return READ_NO_MEMORY;
     size_t got = 0;
     while (got < length) {
-        ssize_t n = read(file, contents.data.get() + got, length - got);
+        auto n = read(file, contents.data.get() + got, ioPiece(length - got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
@@ -62,12 +287,12 @@ ReadResult readOpenFile(int file, FileBytes& contents) {
 
 // The hash of what the file holds now, read piece by piece; 0 when it cannot be read.
 uint64_t hashFile(const std::string& name) {
-    int file = open(name.c_str(), O_RDONLY | O_BINARY);
+    int file = openForReading(name);
     if (file < 0) return 0;
     uint64_t hash = HASH_START;
     char piece[65536];
     for (;;) {
-        ssize_t n = read(file, piece, sizeof piece);
+        auto n = read(file, piece, sizeof piece);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) hash = 0;
         if (n <= 0) break;
@@ -77,29 +302,27 @@ uint64_t hashFile(const std::string& name) {
     return hash;
 }
 
-bool sameStamp(const FileStamp& a, const FileStamp& b) {
-    return a.exists == b.exists && a.size == b.size && a.modified == b.modified &&
-           a.hash == b.hash;
+bool sameFile(const FileFacts& a, const FileFacts& b) {
+    return a.volume == b.volume && a.index == b.index;
 }
 
 // The target as it is now, hashed only when its size and time still match `seen`.
 bool stillAsSeen(const std::string& target, const FileStamp& seen) {
-    struct stat status;
-    if (stat(target.c_str(), &status) != 0) return errno == ENOENT && !seen.exists;
-    FileStamp now = {true, static_cast<uint64_t>(status.st_size), modifiedTime(status), 0};
-    if (!seen.exists || now.size != seen.size || now.modified != seen.modified) return false;
-    now.hash = hashFile(target);
-    return sameStamp(now, seen);
+    FileFacts facts;
+    switch (pathFacts(target, facts)) {
+    case FACTS_OK: break;
+    case FACTS_MISSING: return !seen.exists;
+    case FACTS_FAILED: return false;
+    }
+    if (!seen.exists || facts.size != seen.size || facts.modified != seen.modified) return false;
+    return hashFile(target) == seen.hash;
 }
 
 // The permission bits for the new file: the old file's, or for a new one what creating
 // it would have given.
-mode_t newFileMode(const std::string& target) {
-    struct stat status;
-    if (stat(target.c_str(), &status) == 0) return status.st_mode & 0777;
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+unsigned newFileMode(const std::string& target) {
+    FileFacts facts;
+    return pathFacts(target, facts) == FACTS_OK ? facts.mode : creationMode();
 }
 
 } // namespace
@@ -109,7 +332,7 @@ void FreeDeleter::operator()(void* block) const {
 }
 
 FileLock::~FileLock() {
-    if (handle >= 0) close(handle);
+    releaseLock(*this);
 }
 
 FileBytes allocateText(size_t capacity) {
@@ -120,7 +343,7 @@ FileBytes allocateText(size_t capacity) {
 }
 
 ReadResult readWholeFile(const std::string& name, FileBytes& contents) {
-    int file = open(name.c_str(), O_RDONLY | O_BINARY);
+    int file = openForReading(name);
     if (file < 0) return errno == ENOENT ? READ_MISSING : READ_UNREADABLE;
     ReadResult result = readOpenFile(file, contents);
     close(file);
@@ -130,44 +353,44 @@ ReadResult readWholeFile(const std::string& name, FileBytes& contents) {
 ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStamp& stamp,
                           FileLock& lock) {
     stamp = FileStamp();
+    if (!LOCK_HOLDS_FILE) lockByName(followLinks(name), lock);
     for (int attempt = 0;; ++attempt) {
-        int file = open(name.c_str(), O_RDONLY | O_BINARY);
+        int file = openForReading(name);
         if (file < 0) return errno == ENOENT ? READ_MISSING : READ_UNREADABLE;
-        int locked;
-        do {
-            locked = flock(file, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
         // Another run may have put a new file in place while this one waited: the lock
         // then belongs to the old file, so take the new one. (A file system without
         // locks still has the check before the swap.)
-        struct stat held, current;
-        if (locked == 0 && attempt < LOCK_TRIES && fstat(file, &held) == 0 &&
-            (stat(name.c_str(), &current) != 0 || current.st_dev != held.st_dev ||
-             current.st_ino != held.st_ino)) {
+        FileFacts held, current;
+        if (LOCK_HOLDS_FILE && lockOpenFile(file) && attempt < LOCK_TRIES &&
+            openFileFacts(file, held) &&
+            (pathFacts(name, current) != FACTS_OK || !sameFile(held, current))) {
             close(file);
             continue;
         }
         ReadResult result = readOpenFile(file, contents);
-        if (result != READ_OK || fstat(file, &held) != 0) {
+        if (result != READ_OK || !openFileFacts(file, held)) {
             close(file);
             return result == READ_OK ? READ_UNREADABLE : result;
         }
         stamp.exists = true;
         stamp.size = contents.length;
-        stamp.modified = modifiedTime(held);
+        stamp.modified = held.modified;
         stamp.hash = hashBytes(HASH_START, contents.data.get(), contents.length);
-        lock.handle = file;
+        if (LOCK_HOLDS_FILE)
+            lock.handle = file;
+        else
+            close(file);
         return READ_OK;
     }
 }
 
 FileStamp stampFile(const std::string& name) {
     FileStamp stamp;
-    struct stat status;
-    if (stat(name.c_str(), &status) != 0) return stamp;
+    FileFacts facts;
+    if (pathFacts(name, facts) != FACTS_OK) return stamp;
     stamp.exists = true;
-    stamp.size = static_cast<uint64_t>(status.st_size);
-    stamp.modified = modifiedTime(status);
+    stamp.size = facts.size;
+    stamp.modified = facts.modified;
     stamp.hash = hashFile(name);
     return stamp;
 }
@@ -192,11 +415,11 @@ bool createTemporaryFile(const std::string& target, TemporaryFile& temporary) {
     size_t separator = target.find_last_of('/');
 #endif
     std::string folder = separator == std::string::npos ? "" : target.substr(0, separator + 1);
-    std::string stem = folder + "_tmp." + std::to_string(getpid());
+    std::string stem = folder + "_tmp." + std::to_string(processId());
     for (int n = 0; n < TEMPORARY_NAME_TRIES; ++n) {
         temporary.name = n == 0 ? stem + ".LST" : stem + "." + std::to_string(n) + ".LST";
         temporary.handle =
-            open(temporary.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_BINARY, 0600);
+            open(temporary.name.c_str(), O_RDWR | O_CREAT | O_EXCL | OPEN_FLAGS, 0600);
         if (temporary.handle >= 0) return true;
         if (errno != EEXIST) return false;
     }
@@ -207,7 +430,7 @@ bool writeAndClose(TemporaryFile& temporary, const std::string& text) {
     size_t done = 0;
     bool ok = true;
     while (done < text.size()) {
-        ssize_t n = write(temporary.handle, text.data() + done, text.size() - done);
+        auto n = write(temporary.handle, text.data() + done, ioPiece(text.size() - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             ok = false;
@@ -233,13 +456,22 @@ bool replaceIfUnchanged(TemporaryFile& temporary, const std::string& target,
         return false;
     }
     chmod(temporary.name.c_str(), newFileMode(target));
-    if (std::rename(temporary.name.c_str(), target.c_str()) != 0) {
+    switch (moveOver(temporary.name, target)) {
+    case MOVE_OK:
+        failure.status = STATUS_OK;
+        return true;
+    case MOVE_BUSY:
+        removeTemporaryFile(temporary);
+        failure.message =
+            formatText("Error: %s is held open by another program\r\n", reportedName.c_str()) +
+            formatText("Error replacing %s\r\n", reportedName.c_str());
+        return false;
+    case MOVE_FAILED:
         removeTemporaryFile(temporary);
         failure.message = formatText("Error replacing %s\r\n", reportedName.c_str());
         return false;
     }
-    failure.status = STATUS_OK;
-    return true;
+    return false;
 }
 
 void removeTemporaryFile(TemporaryFile& temporary) {

@@ -42,9 +42,10 @@ struct FileStamp {
     uint64_t hash = 0;
 };
 
-// An advisory lock held on an open file until it goes out of scope or the process ends.
+// An advisory lock held until it goes out of scope or the process ends (the system's
+// handle of it: the open listing for flock, a named mutex on Windows).
 struct FileLock {
-    int handle = -1;
+    intptr_t handle = -1;
     FileLock() = default;
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -62,7 +63,7 @@ ReadResult readWholeFile(const std::string& name, FileBytes& contents);
 
 // Reads the file whole like readWholeFile, holding an exclusive advisory lock on it first
 // (waiting while another run holds it), and stamps what was read. The lock stays with the
-// caller; a missing file is READ_MISSING with no lock and a stamp that says so.
+// caller; a missing file is READ_MISSING with a stamp that says so.
 ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStamp& stamp,
                           FileLock& lock);
 

@@ -2,6 +2,7 @@
 // gives it its listing or numbered-source form. Also the title line's timestamp.
 #include "output/line_writer.h"
 
+#include "base/clock.h"
 #include "base/console.h"
 #include "disasm/listing_columns.h"
 
@@ -68,8 +69,5 @@ std::string timestampText(const std::tm& localTime) {
 }
 
 std::string timestampText() {
-    std::time_t now = std::time(nullptr);
-    std::tm localTime{};
-    localtime_r(&now, &localTime);
-    return timestampText(localTime);
+    return timestampText(currentLocalTime());
 }

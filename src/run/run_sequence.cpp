@@ -57,6 +57,7 @@ FileBytes listingText(const Run& run, FileStamp& stamp, FileLock& lock) {
 } // namespace
 
 int runKorvand(int argc, char** argv) {
+    useBinaryOutput();
 #ifdef SIGXFSZ
     // A file size limit makes the write fail (and be reported) instead of killing the run.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -3,10 +3,8 @@
 #include "base/files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
 #include "support/tool_runner.h"
@@ -20,15 +18,17 @@ const std::string NEW_RUN = "! what this run wrote\r\n";
 
 struct ChangeCase {
     const char* what;
-    bool existed;                              // was there a listing when the run read it?
-    std::function<void(const fs::path&)> change; // what another program does meanwhile
-    std::string left;                          // what the file holds afterwards ("": gone)
+    bool existed;                    // was there a listing when the run read it?
+    void (*change)(const fs::path&); // what another program does meanwhile
+    std::string left;                // what the file holds afterwards ("": gone)
 };
 
-void overwrite(const fs::path& path, const std::string& text) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    ScratchDir::writeFile(path, text);
+// Saved as editors often do: a new file written beside the old one, renamed over it.
+void saveByRename(const fs::path& path, const std::string& text) {
+    fs::path next = path;
+    next += ".new";
+    ScratchDir::writeFile(next, text);
+    fs::rename(next, path);
 }
 
 class ChangesDuringTheRun : public testing::TestWithParam<ChangeCase> {};
@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    "! OLD LISTING\r\n"},
         ChangeCase{"SavedAsANewFile", true,
-                   [](const fs::path& p) { overwrite(p, "! saved\r\n"); }, "! saved\r\n"},
+                   [](const fs::path& p) { saveByRename(p, "! saved\r\n"); }, "! saved\r\n"},
         ChangeCase{"TouchedOnly", true,
                    [](const fs::path& p) {
                        fs::last_write_time(p, fs::last_write_time(p) + std::chrono::seconds(2));
@@ -106,12 +106,12 @@ TEST(Files, UnchangedFileIsReplaced) {
 TEST(Files, TemporaryFileNeverOpensOneThatExists) {
     ScratchDir dir;
     // Another process's file that happens to have this run's first name.
-    std::string taken = "_tmp." + std::to_string(getpid()) + ".LST";
+    std::string taken = "_tmp." + std::to_string(testProcessId()) + ".LST";
     dir.write(taken, std::string("not mine"));
     TemporaryFile temporary;
     ASSERT_TRUE(createTemporaryFile((dir.path() / "rom1.lst").string(), temporary));
     EXPECT_EQ(fs::path(temporary.name).filename().string(),
-              "_tmp." + std::to_string(getpid()) + ".1.LST");
+              "_tmp." + std::to_string(testProcessId()) + ".1.LST");
     EXPECT_EQ(fs::path(temporary.name).parent_path(), dir.path());
     ASSERT_TRUE(writeAndClose(temporary, NEW_RUN));
     EXPECT_EQ(dir.read(taken), "not mine");
@@ -121,8 +121,8 @@ TEST(Files, TemporaryFileNeverOpensOneThatExists) {
 
 TEST(Files, LinksThatLoopAreNotFollowedForever) {
     ScratchDir dir;
-    fs::create_symlink("b.lst", dir.path() / "a.lst");
-    fs::create_symlink("a.lst", dir.path() / "b.lst");
+    if (!makeSymlink("b.lst", dir.path() / "a.lst")) GTEST_SKIP() << NO_SYMLINKS;
+    ASSERT_TRUE(makeSymlink("a.lst", dir.path() / "b.lst"));
     std::string name = (dir.path() / "a.lst").string();
     EXPECT_EQ(followLinks(name), name);
 }

@@ -1,11 +1,11 @@
 // How a run puts its new file in place when other things happen to the same folder: runs
 // over other ROMs at the same moment, runs over the same listing, listings kept behind
 // symbolic links, and listings with permission bits of their own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#ifndef _WIN32
+#include <sys/stat.h> // umask
+#endif
 
 #include <chrono>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/files.h"
 #include "support/tool_runner.h"
 
 namespace {
@@ -70,11 +71,6 @@ std::string firstDifference(const std::string& got, const std::string& want) {
     return "got \"" + lineAt(got) + "\", want \"" + lineAt(want) + "\"";
 }
 
-mode_t modeOf(const fs::path& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
-
 TEST(Replace, RunsAtOnceOverDifferentRomsEachWriteTheirOwnListing) {
     const int roms = 4;
     ScratchDir shared;
@@ -92,7 +88,8 @@ TEST(Replace, RunsAtOnceOverDifferentRomsEachWriteTheirOwnListing) {
         for (int i = 0; i < roms; ++i) {
             const ToolResult& result = results[i];
             EXPECT_EQ(result.status, 0) << "round " << round << ", " << romName(i);
-            EXPECT_EQ(result.output, expected[i].output) << "round " << round << ", " << romName(i);
+            EXPECT_EQ(firstDifference(result.output, expected[i].output), "")
+                << "round " << round << ", " << romName(i);
         }
         for (int i = 0; i < roms; ++i) {
             ASSERT_EQ(firstDifference(maskTimestamp(shared.read(romName(i) + ".lst")),
@@ -117,7 +114,7 @@ TEST(Replace, RunsAtOnceOnOneListingTakeTurns) {
         for (int i = 0; i < 4; ++i) running.push_back(startTool(dir, {"rom"}));
         for (const ToolResult& result : finishTools(running)) {
             EXPECT_EQ(result.status, 0) << "round " << round;
-            EXPECT_EQ(result.output, expected.output) << "round " << round;
+            EXPECT_EQ(firstDifference(result.output, expected.output), "") << "round " << round;
         }
         ASSERT_EQ(firstDifference(maskTimestamp(dir.read("rom.lst")), expected.listing), "")
             << "round " << round;
@@ -129,24 +126,25 @@ TEST(Replace, ARunWaitsWhileTheListingIsLockedAndThenReadsTheNewOne) {
     ScratchDir dir;
     dir.write("rom1", std::vector<uint8_t>(8, 0));
     dir.write("rom1.lst", std::string("! old\r\n"));
-    // Another run holds the listing (a descriptor the tool must not inherit).
-    int held = open((dir.path() / "rom1.lst").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    ToolProcess waiting = startTool(dir, {"rom1", "-a1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");
-
-    // ... and puts its new listing in place before it lets go.
-    dir.write("rom1.lst.next", std::string("! new\r\n"));
-    fs::rename(dir.path() / "rom1.lst.next", dir.path() / "rom1.lst");
-    close(held);
-
+    ToolProcess waiting;
+    {
+        // Another run holds the listing, as every run does from its read to its swap.
+        FileBytes text;
+        FileStamp stamp;
+        FileLock held;
+        ASSERT_EQ(readLockedFile((dir.path() / "rom1.lst").string(), text, stamp, held), READ_OK);
+        waiting = startTool(dir, {"rom1", "-a1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");
+        // ... and puts its new listing in place before it lets go.
+        dir.write("rom1.lst.next", std::string("! new\r\n"));
+        fs::rename(dir.path() / "rom1.lst.next", dir.path() / "rom1.lst");
+    }
     ToolResult result = finishTool(waiting);
     EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
     std::string listing = dir.read("rom1.lst");
-    EXPECT_NE(listing.find("\r\n.com 0 0 new\r\n"), std::string::npos);
-    EXPECT_EQ(listing.find("old"), std::string::npos);
+    EXPECT_NE(listing.find("\r\n.com 0 0 new\r\n"), std::string::npos) << listing;
 }
 
 struct LinkCase {
@@ -167,17 +165,14 @@ TEST_P(LinkedFiles, AreReplacedWhereTheLinksEndAndStayLinks) {
     fs::create_directory(dir.path() / "keep");
     dir.write("keep/real", std::string("! old comment\r\n"));
     // Each link names the next one relative to its own folder.
-    std::string name = c.file;
+    fs::path name = c.file;
     for (const std::string& next : c.links) {
-        if (next[0] == '@') {
-            fs::create_symlink(dir.path() / next.substr(1), dir.path() / name);
-            name = next.substr(1);
-        } else {
-            fs::create_symlink(next, dir.path() / name);
-            name = (fs::path(name).parent_path() / next).lexically_normal().string();
-        }
+        bool absolute = next[0] == '@';
+        fs::path to = absolute ? dir.path() / next.substr(1) : fs::path(next);
+        if (!makeSymlink(to, dir.path() / name)) GTEST_SKIP() << NO_SYMLINKS;
+        name = absolute ? fs::path(next.substr(1)) : (name.parent_path() / next).lexically_normal();
     }
-    ASSERT_EQ(name, "keep/real");
+    ASSERT_EQ(name, fs::path("keep") / "real");
 
     for (int run = 0; run < 2; ++run) {
         ToolResult result = runTool(dir, c.args);
@@ -204,9 +199,15 @@ struct ModeCase {
     const char* what;
     std::vector<std::string> args;
     std::string file;
-    mode_t before; // 0: no such file before the run
-    mode_t after;
+    unsigned before; // 0: no such file before the run
+    unsigned after;  // with the umask 027
 };
+
+// The permission bits as the file system tells them. Windows knows only whether a file is
+// read-only: its bits are 0444 or 0666.
+unsigned modeOf(const fs::path& path) {
+    return static_cast<unsigned>(fs::status(path).permissions() & fs::perms::mask);
+}
 
 class FileModes : public testing::TestWithParam<ModeCase> {};
 
@@ -218,10 +219,17 @@ TEST_P(FileModes, OfTheOldFileAreKept) {
         dir.write(c.file, std::string("! old\r\n"));
         fs::permissions(dir.path() / c.file, static_cast<fs::perms>(c.before));
     }
+#ifdef _WIN32
+    ToolResult result = runTool(dir, c.args);
+    unsigned expected = c.before != 0 && (c.before & 0200) == 0 ? 0444 : 0666;
+#else
     ToolResult result = runTool(dir, c.args, [] { umask(027); });
+    unsigned expected = c.after;
+#endif
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(modeOf(dir.path() / c.file), c.after);
+    EXPECT_EQ(modeOf(dir.path() / c.file), expected);
     EXPECT_NE(dir.read(c.file), "! old\r\n");
+    fs::permissions(dir.path() / c.file, fs::perms::owner_write, fs::perm_options::add);
 }
 
 INSTANTIATE_TEST_SUITE_P(

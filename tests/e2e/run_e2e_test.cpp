@@ -1,8 +1,12 @@
 // The run as a user sees it: command-line errors, load errors, and how the new file
 // replaces the old one (or, when it cannot, leaves everything as it was).
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -234,7 +238,7 @@ TEST(Run, TemporaryFileThatCannotBeCreated) {
     // The listing is a link into a folder that is gone: the new listing would go there.
     ScratchDir dir;
     dir.write("rom1", std::vector<uint8_t>(8, 0));
-    std::filesystem::create_symlink("gone/rom1.lst", dir.path() / "rom1.lst");
+    if (!makeSymlink("gone/rom1.lst", dir.path() / "rom1.lst")) GTEST_SKIP() << NO_SYMLINKS;
     ToolResult result = runTool(dir, {"rom1", "-a1"});
     EXPECT_EQ(result.output,
               "Error creating temp .LST file gone/_tmp." + std::to_string(result.processId) + ".LST");
@@ -244,6 +248,10 @@ TEST(Run, TemporaryFileThatCannotBeCreated) {
 }
 
 TEST(Run, FailedWriteLeavesTheOldListing) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no file size limit to make a write fail; "
+                    "Run.ListingHeldOpenIsNotReplaced shows a failed swap there";
+#else
     ScratchDir dir;
     dir.write("rom1", std::vector<uint8_t>(8, 0));
     dir.write("rom1.lst", std::string("! old\r\n"));
@@ -257,14 +265,41 @@ TEST(Run, FailedWriteLeavesTheOldListing) {
     EXPECT_EQ(result.status, 9);
     EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");
     EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+#endif
+}
+
+TEST(Run, ListingHeldOpenIsNotReplaced) {
+#ifndef _WIN32
+    GTEST_SKIP() << "POSIX replaces a file that another program holds open: nothing to refuse";
+#else
+    // An editor that keeps the listing open without letting it be deleted or replaced:
+    // the run reads it, tries the swap a few times, then gives up and says why.
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(8, 0));
+    dir.write("rom1.lst", std::string("! old\r\n"));
+    HANDLE held = CreateFileA((dir.path() / "rom1.lst").string().c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ToolResult result = runTool(dir, {"rom1", "-a1"});
+    CloseHandle(held);
+    EXPECT_EQ(result.output, "Error: rom1.lst is held open by another program\r\n"
+                             "Error replacing rom1.lst\r\n");
+    EXPECT_EQ(result.status, 9);
+    EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+#endif
 }
 
 TEST(Run, ListingOnAnotherFileSystemIsReplacedThere) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no second file system to reach with a relative name here";
+#endif
     std::error_code error;
     if (!std::filesystem::is_directory("/dev/shm", error)) GTEST_SKIP() << "no /dev/shm";
     ScratchDir work;
     std::filesystem::path other =
-        std::filesystem::path("/dev/shm") / ("korvand-" + std::to_string(getpid()));
+        std::filesystem::path("/dev/shm") / ("korvand-" + std::to_string(testProcessId()));
     std::filesystem::create_directories(other);
     std::ofstream(other / "rom1", std::ios::binary) << std::string(8, '\0');
     std::ofstream(other / "rom1.lst", std::ios::binary) << "! old comment\r\n";

@@ -1,21 +1,34 @@
 #include "support/tool_runner.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <regex>
 #include <stdexcept>
+#include <thread>
+
+#ifdef _WIN32
+#include <process.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvand-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
+    static std::mt19937_64 names(std::random_device{}() ^ static_cast<uint64_t>(testProcessId()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate = std::filesystem::temp_directory_path() /
+                                          ("korvand-test-" + std::to_string(names() % 1000000000));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            path_ = candidate;
+            return;
+        }
+    }
+    throw std::runtime_error("no scratch folder could be made");
 }
 
 ScratchDir::~ScratchDir() {
@@ -47,6 +60,87 @@ bool ScratchDir::exists(const std::string& name) const {
     return std::filesystem::exists(path_ / name);
 }
 
+#ifdef _WIN32
+
+namespace {
+
+// One argument as the Windows command line carries it: quoted, with backslashes doubled
+// where a quote follows them.
+std::string quoted(const std::string& argument) {
+    std::string text = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        text.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        text += c;
+    }
+    text.append(2 * backslashes, '\\');
+    return text + "\"";
+}
+
+} // namespace
+
+ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& args,
+                      const std::function<void()>& inChild) {
+    if (inChild) throw std::logic_error("no child hook on Windows");
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd, writeEnd;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) throw std::runtime_error("pipe failed");
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+
+    std::string commandLine = quoted(KORVAND_BINARY);
+    for (const std::string& arg : args) commandLine += " " + quoted(arg);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION started = {};
+    std::string folder = dir.path().string();
+    bool ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             folder.c_str(), &startup, &started);
+    CloseHandle(writeEnd);
+    if (!ok) {
+        CloseHandle(readEnd);
+        throw std::runtime_error("the tool could not be started");
+    }
+    CloseHandle(started.hThread);
+    return ToolProcess{static_cast<long>(started.dwProcessId), reinterpret_cast<intptr_t>(readEnd),
+                       reinterpret_cast<intptr_t>(started.hProcess)};
+}
+
+namespace {
+
+void drain(intptr_t pipe, std::string& output) {
+    char buffer[4096];
+    DWORD got;
+    while (ReadFile(reinterpret_cast<HANDLE>(pipe), buffer, sizeof buffer, &got, nullptr) && got > 0)
+        output.append(buffer, got);
+    CloseHandle(reinterpret_cast<HANDLE>(pipe));
+}
+
+int waitFor(const ToolProcess& process) {
+    HANDLE handle = reinterpret_cast<HANDLE>(process.process);
+    WaitForSingleObject(handle, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(handle, &code);
+    CloseHandle(handle);
+    return static_cast<int>(code);
+}
+
+} // namespace
+
+long testProcessId() {
+    return _getpid();
+}
+
+#else
+
 ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& args,
                       const std::function<void()>& inChild) {
     int fds[2];
@@ -54,9 +148,7 @@ ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& arg
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
-        close(fds[0]);
         dup2(fds[1], STDOUT_FILENO);
-        close(fds[1]);
         if (chdir(dir.path().c_str()) != 0) _exit(127);
         if (inChild) inChild();
         std::vector<char*> argv;
@@ -70,38 +162,41 @@ ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& arg
     return ToolProcess{pid, fds[0]};
 }
 
+namespace {
+
+void drain(intptr_t pipe, std::string& output) {
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(static_cast<int>(pipe), buffer, sizeof buffer)) > 0)
+        output.append(buffer, static_cast<size_t>(got));
+    close(static_cast<int>(pipe));
+}
+
+int waitFor(const ToolProcess& process) {
+    int status = 0;
+    waitpid(static_cast<pid_t>(process.processId), &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+long testProcessId() {
+    return static_cast<long>(getpid());
+}
+
+#endif
+
 std::vector<ToolResult> finishTools(std::vector<ToolProcess>& processes) {
     std::vector<ToolResult> results(processes.size());
-    std::vector<pollfd> open;
-    std::vector<size_t> which;
+    std::vector<std::thread> readers;
     for (size_t i = 0; i < processes.size(); ++i) {
         results[i].processId = processes[i].processId;
-        open.push_back({processes[i].outputPipe, POLLIN, 0});
-        which.push_back(i);
+        readers.emplace_back(drain, processes[i].outputPipe, std::ref(results[i].output));
     }
-    char buffer[4096];
-    while (!open.empty()) {
-        if (poll(open.data(), open.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            throw std::runtime_error("poll failed");
-        }
-        for (size_t k = open.size(); k-- > 0;) {
-            if (open[k].revents == 0) continue;
-            ssize_t got = ::read(open[k].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                results[which[k]].output.append(buffer, static_cast<size_t>(got));
-                continue;
-            }
-            close(open[k].fd);
-            processes[which[k]].outputPipe = -1;
-            open.erase(open.begin() + static_cast<long>(k));
-            which.erase(which.begin() + static_cast<long>(k));
-        }
-    }
+    for (std::thread& reader : readers) reader.join();
     for (size_t i = 0; i < processes.size(); ++i) {
-        int status = 0;
-        waitpid(static_cast<pid_t>(processes[i].processId), &status, 0);
-        results[i].status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        processes[i].outputPipe = -1;
+        results[i].status = waitFor(processes[i]);
     }
     return results;
 }
@@ -117,6 +212,12 @@ ToolResult runTool(const ScratchDir& dir, const std::vector<std::string>& args,
                    const std::function<void()>& inChild) {
     ToolProcess process = startTool(dir, args, inChild);
     return finishTool(process);
+}
+
+bool makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link) {
+    std::error_code error;
+    std::filesystem::create_symlink(target, link, error);
+    return !error && std::filesystem::is_symlink(link, error);
 }
 
 std::vector<std::string> filesStartingWith(const std::filesystem::path& dir,

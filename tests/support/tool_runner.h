@@ -32,23 +32,34 @@ struct ToolResult {
     long processId = 0; // the run's process id (it names the run's temporary file)
 };
 
-// A tool process started and not yet waited for.
+// A tool process started and not yet waited for (the system's handles as numbers).
 struct ToolProcess {
     long processId = 0;
-    int outputPipe = -1;
+    intptr_t outputPipe = -1;
+    intptr_t process = -1; // Windows: the process handle
 };
 
 // Runs korvand with these arguments in `dir`. `inChild` runs in the child process just
-// before the tool starts (to set a resource limit, say).
+// before the tool starts (to set a resource limit, say); POSIX only, since Windows starts
+// a process without a moment of its own in between.
 ToolResult runTool(const ScratchDir& dir, const std::vector<std::string>& args,
                    const std::function<void()>& inChild = nullptr);
 
 // The same in two halves, so that several runs can go on at once. finishTools drains
-// every run's output as it comes, since a run may wait for another that is still printing.
+// every run's output as it comes (a thread for each), since a run may wait for another
+// that is still printing.
 ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& args,
                       const std::function<void()>& inChild = nullptr);
 ToolResult finishTool(ToolProcess& process);
 std::vector<ToolResult> finishTools(std::vector<ToolProcess>& processes);
+
+// The test process's own id.
+long testProcessId();
+
+// Makes `link` a symbolic link to `target`; false where the system (or its settings) makes
+// none, so that the test can say so and skip.
+bool makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
+constexpr const char* NO_SYMLINKS = "this system makes no symbolic links here";
 
 // The names of the files in `dir` that start with `prefix` (left-over temporary files, say).
 std::vector<std::string> filesStartingWith(const std::filesystem::path& dir,
