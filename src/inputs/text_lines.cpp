@@ -1,6 +1,8 @@
 // Line splitting and number fields: the two tools every reader of user-written text uses.
 #include "inputs/text_lines.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char CR = '\r';
@@ -8,11 +10,19 @@ constexpr char LF = '\n';
 
 bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
+// A UTF-8 byte-order mark, which some editors put in front of a text they save.
+const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+
 } // namespace
 
 void splitLines(char* text, size_t length, LineTable& table) {
     table.lines.clear();
-    size_t at = 0;
+    // The mark is no part of the first line: read as text, it would make a listing's title
+    // a full-line comment that comes back on every run.
+    const size_t markLength = sizeof BYTE_ORDER_MARK - 1;
+    size_t at = length >= markLength && std::memcmp(text, BYTE_ORDER_MARK, markLength) == 0
+                    ? markLength
+                    : 0;
     while (at < length) {
         table.lines.push_back(text + at);
         while (at < length && text[at] != CR && text[at] != LF) ++at;

@@ -14,7 +14,8 @@ struct LineTable {
 };
 
 // Cuts text[0..length) into lines at CR, LF or CR LF, overwriting each line end with
-// a zero byte. text[length] must be a zero byte. Replaces what the table held.
+// a zero byte; a UTF-8 byte-order mark at the start is skipped. text[length] must be a
+// zero byte. Replaces what the table held.
 void splitLines(char* text, size_t length, LineTable& table);
 
 // Reads one number field at the cursor (octal, or decimal with a trailing D) and moves

@@ -148,6 +148,37 @@ TEST(AnnotateLoop, LabelAndCommentsWrittenIntoTheBodyComeBack) {
     EXPECT_EQ(third.listing, second.listing);
 }
 
+// Some editors (on Windows, most) save with a UTF-8 byte-order mark in front. The mark is
+// no text of the listing or the globals file: the run reads past it and writes none.
+TEST(AnnotateLoop, AByteOrderMarkInFrontChangesNothing) {
+    const std::string mark = "\xEF\xBB\xBF";
+    ScratchDir dir;
+    dir.write("rom1.bin", LOOP_PROGRAM);
+    ASSERT_EQ(run(dir, {"rom1.bin", "-a2"}, "rom1.lst").status, 0);
+    std::string edits = edited(dir.read("rom1.lst"),
+                               {
+                                   replace(LINE_ICE, "020001  234            :LOOP     ICE"),
+                                   replace(LINE_JSB, "! call it\r\n" + LINE_JSB),
+                                   replace(LINE_RTN, LINE_RTN + " ! back to caller"),
+                               });
+    dir.write("rom1.lst", mark + edits);
+    Pass withMark = run(dir, {"rom1.bin", "-a2"}, "rom1.lst");
+    dir.write("rom1.lst", edits);
+    Pass without = run(dir, {"rom1.bin", "-a2"}, "rom1.lst");
+    EXPECT_EQ(withMark.status, 0);
+    EXPECT_EQ(withMark.output, without.output);
+    EXPECT_EQ(withMark.listing, without.listing);
+    EXPECT_EQ(withMark.listing, labelledLoopListing());
+
+    // A globals file whose first line stands behind the mark names both operands.
+    ScratchDir fresh;
+    fresh.write("rom1.bin", LOOP_PROGRAM);
+    fresh.write("globals85.txt", mark + "SYSLP  DAD 20001\r\n");
+    Pass named = run(fresh, {"rom1.bin", "-a2"}, "rom1.lst");
+    EXPECT_EQ(named.output, "");
+    EXPECT_NE(named.listing.find("JSB  =SYSLP\r\n"), std::string::npos);
+}
+
 struct BodyEditCase {
     const char* name;
     std::vector<Edit> edits;

@@ -37,6 +37,10 @@ TEST(TextLinesTest, SplitsAtEveryKindOfLineEnd) {
         {"blank lines kept", "A\n\n\nB", {"A", "", "", "B"}},
         {"CR CR LF", "A\r\r\nB", {"A", "", "B"}},
         {"no line end at all", "  text ", {"  text "}},
+        {"byte-order mark skipped", "\xEF\xBB\xBF.dis A\r\nB", {".dis A", "B"}},
+        {"byte-order mark alone", "\xEF\xBB\xBF", {}},
+        {"mark only at the start", "A\r\n\xEF\xBB\xBF""B", {"A", "\xEF\xBB\xBF""B"}},
+        {"part of a mark is text", "\xEF\xBB", {"\xEF\xBB"}},
     };
     for (const SplitCase& c : cases) {
         EXPECT_EQ(split(c.text), c.lines) << c.name;
