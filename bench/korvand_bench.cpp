@@ -1,9 +1,18 @@
-// How long a whole run takes in memory: reading a listing back into the annotations and
+// How long a run takes. In memory: reading a listing back into the annotations and
 // writing the next listing, over an 8 KB ROM with a few thousand annotations, and over a
-// listing of 100000 lines. Run: build/bench/korvand_bench
+// listing of 100000 lines. And a whole run with its files, as a user makes it over the
+// largest work the tool gets (a 64 KB image with an annotation for every few bytes), set
+// against its floor: reading the same image and listing and writing a file of the new
+// listing's size. Run: build/bench/korvand_bench
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +21,7 @@
 #include "annotations/listing_reader.h"
 #include "output/listing_frame.h"
 #include "run/run.h"
+#include "run/run_sequence.h"
 
 namespace {
 
@@ -77,6 +87,137 @@ void BM_ListingOf100000Lines(benchmark::State& state) {
     fullRun(state, annotatedListing(100000));
 }
 BENCHMARK(BM_ListingOf100000Lines)->Unit(benchmark::kMillisecond);
+
+// ---- Whole runs with their files ----
+
+namespace fs = std::filesystem;
+
+// The annotations a user has put into a listing over months: as many as `density` of the
+// image's bytes, labels, end-of-line comments, full-line comments and region directives in
+// equal shares, at random addresses of an image loaded at 0.
+std::string userAnnotations(uint32_t size, double density) {
+    std::mt19937 rng(64);
+    std::string text;
+    char line[128];
+    int count = static_cast<int>(size * density);
+    for (int i = 0; i < count; ++i) {
+        unsigned address = static_cast<unsigned>(rng() % size);
+        switch (i % 4) {
+        case 0: std::snprintf(line, sizeof line, ".lab %o L%06o", address, static_cast<unsigned>(i)); break;
+        case 1: std::snprintf(line, sizeof line, ".eol %o what the code at %o does", address, address); break;
+        case 2: std::snprintf(line, sizeof line, ".com %o 0 a note before %o", address, address); break;
+        default:
+            switch (rng() % 4) {
+            case 0: std::snprintf(line, sizeof line, ".byt %o %o", address, static_cast<unsigned>(1 + rng() % 8)); break;
+            case 1: std::snprintf(line, sizeof line, ".asc %o %o", address, static_cast<unsigned>(1 + rng() % 16)); break;
+            case 2: std::snprintf(line, sizeof line, ".def %o 0", address); break;
+            default: std::snprintf(line, sizeof line, ".cod %o", address); break;
+            }
+        }
+        text += line;
+        text += "\r\n";
+    }
+    return text;
+}
+
+// The whole file in one read, as cheaply as a program can.
+std::string readFile(const fs::path& path) {
+    std::string bytes(fs::file_size(path), '\0');
+    std::FILE* file = std::fopen(path.string().c_str(), "rb");
+    if (file == nullptr || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) std::abort();
+    std::fclose(file);
+    return bytes;
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A folder with the image and the listing as it stands after a few runs.
+struct Workload {
+    fs::path folder;
+    uintmax_t listingSize = 0;
+
+    Workload(uint32_t size, double density) {
+        folder = fs::temp_directory_path() / ("korvand-bench-" + std::to_string(getpid()) + "-" +
+                                              std::to_string(size));
+        fs::create_directories(folder);
+        std::mt19937 rng(size);
+        std::string image(size, '\0');
+        for (char& byte : image) byte = static_cast<char>(rng());
+        writeFile(folder / "rom.bin", image);
+        writeFile(folder / "rom.lst", userAnnotations(size, density));
+        run(); // the first run turns the dot commands into a whole listing
+        run();
+        listingSize = fs::file_size(folder / "rom.lst");
+    }
+    ~Workload() {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+
+    // The tool's run, as `korvand rom.bin -a1 -q` in the folder, over a fresh state
+    // (which the process, like the tool's, does not release while it is timed).
+    void run(Run& state) const {
+        fs::path before = fs::current_path();
+        fs::current_path(folder);
+        char program[] = "korvand", image[] = "rom.bin", window[] = "-a1", quiet[] = "-q";
+        char* argv[] = {program, image, window, quiet, nullptr};
+        int status = runKorvand(4, argv, state);
+        fs::current_path(before);
+        if (status != 0) std::abort();
+    }
+    void run() const {
+        Run state;
+        run(state);
+    }
+
+    // What any run must do at least: read the image and the listing, write a new file of
+    // the listing's size.
+    void floor() const {
+        std::string image = readFile(folder / "rom.bin");
+        std::string listing = readFile(folder / "rom.lst");
+        benchmark::DoNotOptimize(image.data());
+        std::string written(listingSize, 'x');
+        writeFile(folder / "floor.out", written);
+    }
+};
+
+double secondsOf(const std::function<void()>& step, int times) {
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < times; ++i) step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / times;
+}
+
+// A whole run in the process (its command line, files, lock and swap), with the ratio to
+// its floor as a counter.
+void wholeRun(benchmark::State& state, uint32_t size) {
+    Workload work(size, 0.75);
+    double floor = secondsOf([&] { work.floor(); }, 20);
+    double total = 0;
+    for (auto _ : state) {
+        auto fresh = std::make_unique<Run>();
+        auto start = std::chrono::steady_clock::now();
+        work.run(*fresh);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+    state.counters["listing_bytes"] = static_cast<double>(work.listingSize);
+    state.counters["times_floor"] = total / static_cast<double>(state.iterations()) / floor;
+}
+
+void BM_WholeRun8KImage(benchmark::State& state) {
+    wholeRun(state, 8192);
+}
+BENCHMARK(BM_WholeRun8KImage)->Unit(benchmark::kMillisecond);
+
+void BM_WholeRun64KImage(benchmark::State& state) {
+    wholeRun(state, 65536);
+}
+BENCHMARK(BM_WholeRun64KImage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,25 +5,46 @@
 #include "annotations/annotation_list.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "base/console.h"
 #include "inputs/text_lines.h"
 
 namespace {
 
-// List order: by key, and records with equal keys in the order they were inserted.
-bool comesFirst(const Annotation* a, const Annotation* b) {
-    return a->key != b->key ? a->key < b->key : a->serial < b->serial;
-}
-
 void forget(std::vector<Annotation*>& records, Annotation* record) {
     records.erase(std::remove(records.begin(), records.end(), record), records.end());
 }
 
+// The key under which a name is filed: its bytes with a-z in upper case, packed into one
+// number; false for a name longer than any label, which no record carries.
+bool labelKey(const char* name, uint64_t& key) {
+    key = 0;
+    for (int i = 0; name[i] != 0; ++i) {
+        if (i == NAME_MAX_LENGTH) return false;
+        key |= static_cast<uint64_t>(static_cast<unsigned char>(upperAscii(name[i]))) << (8 * i);
+    }
+    return true;
+}
+
+// The first of the records filed under a (non-empty) name, or none.
+Annotation* recordsLabelled(const AnnotationList& list, const char* name) {
+    uint64_t key;
+    if (!labelKey(name, key)) return nullptr;
+    auto found = list.byLabel.find(key);
+    return found == list.byLabel.end() ? nullptr : found->second;
+}
+
 // Files the record under its label (or, for a symbol without a name, among the unnamed).
 void fileLabel(AnnotationList& list, Annotation* record) {
-    if (record->label[0] != 0) list.byLabel[nameKey(record->label)].push_back(record);
-    else if (isSymbol(*record)) list.unnamedSymbols.push_back(record);
+    uint64_t key;
+    if (record->label[0] != 0 && labelKey(record->label, key)) {
+        Annotation*& first = list.byLabel[key];
+        record->sameLabel = first;
+        first = record;
+    } else if (record->label[0] == 0 && isSymbol(*record)) {
+        list.unnamedSymbols.push_back(record);
+    }
 }
 
 void unfileLabel(AnnotationList& list, Annotation* record) {
@@ -31,23 +52,28 @@ void unfileLabel(AnnotationList& list, Annotation* record) {
         if (isSymbol(*record)) forget(list.unnamedSymbols, record);
         return;
     }
-    auto found = list.byLabel.find(nameKey(record->label));
+    uint64_t key;
+    if (!labelKey(record->label, key)) return;
+    auto found = list.byLabel.find(key);
     if (found == list.byLabel.end()) return;
-    forget(found->second, record);
-    if (found->second.empty()) list.byLabel.erase(found);
+    Annotation** link = &found->second;
+    while (*link != nullptr && *link != record) link = &(*link)->sameLabel;
+    if (*link == record) *link = record->sameLabel;
+    record->sameLabel = nullptr;
+    if (found->second == nullptr) list.byLabel.erase(found);
 }
 
 // The first symbol of this kind in list order whose label is `name`, ignoring case.
 Annotation* findSymbol(const AnnotationList& list, AnnotationKind kind, const char* name) {
-    const std::vector<Annotation*>* holders = &list.unnamedSymbols;
-    if (name != nullptr && name[0] != 0) {
-        auto found = list.byLabel.find(nameKey(name));
-        if (found == list.byLabel.end()) return nullptr;
-        holders = &found->second;
-    }
     Annotation* first = nullptr;
-    for (Annotation* record : *holders) {
+    auto consider = [&](Annotation* record) {
         if (record->kind == kind && (first == nullptr || comesFirst(record, first))) first = record;
+    };
+    if (name == nullptr || name[0] == 0) {
+        for (Annotation* record : list.unnamedSymbols) consider(record);
+    } else {
+        for (Annotation* record = recordsLabelled(list, name); record; record = record->sameLabel)
+            consider(record);
     }
     return first;
 }
@@ -66,6 +92,55 @@ void linkBefore(AnnotationList& list, Annotation* record, Annotation* before) {
     if (before->prev != nullptr) before->prev->next = record;
     else list.head = record;
     before->prev = record;
+}
+
+constexpr size_t ADDRESSES = 0x10000;
+constexpr size_t BITS = 64;
+
+// The last record of the nearest address below `address` that has records; none when
+// no address below it has any.
+Annotation* lastBelow(const AnnotationList& list, uint32_t address) {
+    size_t word = address / BITS;
+    // The bits of the addresses below `address` in its own word, then whole words down.
+    uint64_t bits = list.occupied[word] & ((uint64_t(1) << (address % BITS)) - 1);
+    for (;;) {
+        if (bits != 0) {
+            size_t highest = static_cast<size_t>(std::bit_width(bits)) - 1;
+            return list.lastAt[word * BITS + highest];
+        }
+        if (word == 0) return nullptr;
+        bits = list.occupied[--word];
+    }
+}
+
+// Links a new record with its key into place: after every record whose key is not
+// greater. The records of one address stand together, so only they are stepped over,
+// from the last back (keys mostly arrive in rising order).
+void linkInOrder(AnnotationList& list, Annotation* record) {
+    if (list.firstAt.empty()) {
+        list.firstAt.assign(ADDRESSES, nullptr);
+        list.lastAt.assign(ADDRESSES, nullptr);
+        list.occupied.assign(ADDRESSES / BITS, 0);
+    }
+    uint32_t address = keyAddress(record->key);
+    Annotation*& first = list.firstAt[address];
+    Annotation*& last = list.lastAt[address];
+    if (first == nullptr) {
+        Annotation* before = lastBelow(list, address);
+        linkBefore(list, record, before != nullptr ? before->next : list.head);
+        first = last = record;
+        list.occupied[address / BITS] |= uint64_t(1) << (address % BITS);
+        return;
+    }
+    Annotation* after = last;
+    while (after != first->prev && after->key > record->key) after = after->prev;
+    if (after == first->prev) {
+        linkBefore(list, record, first);
+        first = record;
+    } else {
+        linkBefore(list, record, after->next);
+        if (after == last) last = record;
+    }
 }
 
 } // namespace
@@ -95,10 +170,8 @@ Annotation* insertAnnotation(AnnotationList& list, const Options& options, Annot
     bool keepComments = !(options.sourceOnly && options.deleteComments);
     if (keepComments && comment != nullptr && comment[0] != 0) record.comment = comment;
 
-    // The new record goes after every record with the same key.
-    auto greater = list.byKey.upper_bound(key);
-    linkBefore(list, &record, greater == list.byKey.end() ? nullptr : greater->second);
-    list.byKey.emplace_hint(greater, key, &record);
+    linkInOrder(list, &record);
+    if (isSymbol(record)) list.symbols.push_back(&record);
     fileLabel(list, &record);
 
     if (record.label[0] != 0 && countLabel(list, record.label) > 1) {
@@ -115,8 +188,9 @@ void setLabel(AnnotationList& list, Annotation& record, const char* label) {
 
 int countLabel(const AnnotationList& list, const char* name) {
     if (name == nullptr || name[0] == 0) return 0;
-    auto found = list.byLabel.find(nameKey(name));
-    return found == list.byLabel.end() ? 0 : static_cast<int>(found->second.size());
+    int count = 0;
+    for (Annotation* record = recordsLabelled(list, name); record; record = record->sameLabel) ++count;
+    return count;
 }
 
 Annotation* findEquSymbol(const AnnotationList& list, const char* name) {
@@ -128,6 +202,14 @@ Annotation* findDadSymbol(const AnnotationList& list, const char* name) {
 }
 
 Annotation* findAtKey(const AnnotationList& list, uint32_t key) {
-    auto found = list.byKey.lower_bound(key);
-    return found != list.byKey.end() && found->first == key ? found->second : nullptr;
+    uint32_t address = keyAddress(key);
+    if (list.firstAt.empty() || list.firstAt[address] == nullptr) return nullptr;
+    // From the address's last record back to the first with a key below `key`.
+    const Annotation* stop = list.firstAt[address]->prev;
+    Annotation* found = nullptr;
+    for (Annotation* record = list.lastAt[address]; record != stop && record->key >= key;
+         record = record->prev) {
+        if (record->key == key) found = record;
+    }
+    return found;
 }

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -76,6 +75,7 @@ struct Annotation {
     Annotation* next = nullptr;
     Annotation* prev = nullptr;
     uint64_t serial = 0; // insertion order, to order records with equal keys
+    Annotation* sameLabel = nullptr; // the next record filed under the same label
 };
 
 struct AnnotationList {
@@ -84,10 +84,17 @@ struct AnnotationList {
 
     // Storage and lookup indexes; only annotation_list.cpp touches them.
     std::deque<Annotation> records; // owns the records; their addresses never change
-    // Key -> record; records with equal keys stand in insertion order, as in the list.
-    std::multimap<uint32_t, Annotation*> byKey;
-    // Upper-case label -> every record (any kind) that carries it; empty labels are not filed.
-    std::unordered_map<std::string, std::vector<Annotation*>> byLabel;
+    // Address -> the first and the last record of that address in the list (every key of
+    // one address stands together), and a bit for every address that has records: where
+    // a new record goes and what findAtKey answers, found in flat tables rather than trees.
+    std::vector<Annotation*> firstAt;
+    std::vector<Annotation*> lastAt;
+    std::vector<uint64_t> occupied;
+    // The DAD and EQU records in insertion order (symbols never change kind).
+    std::vector<Annotation*> symbols;
+    // Label (its at most eight bytes in upper case, packed into one number) -> every record
+    // (any kind) that carries it; empty labels are not filed.
+    std::unordered_map<uint64_t, Annotation*> byLabel; // a chain through sameLabel
     // DAD and EQU records without a name (a forced name may be empty): what a lookup of
     // the empty name finds. Symbol records never change kind.
     std::vector<Annotation*> unnamedSymbols;
@@ -104,6 +111,11 @@ struct AnnotationList {
 Annotation* insertAnnotation(AnnotationList& list, const Options& options, AnnotationKind kind,
                              uint8_t flags, const char* label, uint32_t key, const char* comment,
                              uint16_t aux);
+
+// List order: by key, and records with equal keys in the order they were inserted.
+inline bool comesFirst(const Annotation* a, const Annotation* b) {
+    return a->key != b->key ? a->key < b->key : a->serial < b->serial;
+}
 
 // DAD and EQU symbols: records that name a value rather than annotate an address.
 inline bool isSymbol(const Annotation& record) { return record.kind == KIND_DAD || record.kind == KIND_EQU; }

@@ -26,11 +26,9 @@ const char* const MESSAGE_BOGUS = "ERROR on line %d: something bogus";
 const char* const MESSAGE_ROM_MISSING = "ERROR: DAD option ROM# missing on line %d";
 const char* const MESSAGE_DUPLICATE = "ERROR: duplicate label %s\r\n";
 
-// The full-line comments read so far before one address.
-struct AddressComments {
-    std::unordered_set<int32_t> numbers; // their line numbers (aux)
-    uint32_t lastKey = 0;                // the key of the last one in list order
-};
+// No full-line comment read yet at an address (no comment key is this high).
+constexpr uint32_t NO_COMMENT = 0xFFFFFFFF;
+constexpr size_t ADDRESSES = 0x10000;
 
 // Reading state of one call of readListing.
 struct Reader {
@@ -45,7 +43,9 @@ struct Reader {
     uint32_t equOrdinal = 0;
     // Every full-line comment is added by this reader, so it keeps their index itself:
     // a .com line or a comment line must not look at every comment read before it.
-    std::unordered_map<uint32_t, AddressComments> commentsByAddress = {};
+    // For each address the key of its last full-line comment in list order, and the keys of
+    // all of them (a comment's line number is the seq of its key).
+    std::vector<uint32_t> lastCommentKey = std::vector<uint32_t>(ADDRESSES, NO_COMMENT);
     std::unordered_set<uint32_t> commentKeys = {};
 };
 
@@ -61,9 +61,9 @@ std::string readName(const char*& cursor) {
 
 // A comment text: the rest of the line, at most 255 characters.
 std::string commentText(const char* cursor) {
-    std::string text;
-    while (*cursor != '\0' && text.size() < COMMENT_MAX_LENGTH) text += *cursor++;
-    return text;
+    size_t length = 0;
+    while (length < COMMENT_MAX_LENGTH && cursor[length] != '\0') ++length;
+    return std::string(cursor, length);
 }
 
 // The text after a '!': one blank right after it is skipped.
@@ -172,10 +172,9 @@ uint32_t nextCommentKey(uint32_t key) { return keySeq(key) >= SEQ_COMMENT_LAST ?
 void addComment(Reader& reader, uint32_t key, const std::string& text) {
     uint16_t number = static_cast<uint16_t>(key & SEQ_COMMENT_LAST);
     if (!insert(reader, KIND_COM, 0, "", key, text, number)) return;
-    AddressComments& comments = reader.commentsByAddress[keyAddress(key)];
-    comments.numbers.insert(number);
     // Equal keys stand in insertion order, so the newest of the highest key is the last.
-    if (comments.numbers.size() == 1 || key >= comments.lastKey) comments.lastKey = key;
+    uint32_t& last = reader.lastCommentKey[keyAddress(key)];
+    if (last == NO_COMMENT || key >= last) last = key;
     reader.commentKeys.insert(key);
 }
 
@@ -313,9 +312,19 @@ std::string dotText(const char* cursor) {
 
 // Reads the operands of a dot command; false when the line is ignored.
 bool parseDotLine(const char* start, DotLine& dot) {
+    // The keyword's letters, in upper case, as one number to compare with each entry's.
+    auto packed = [](const char* word) {
+        uint32_t letters = 0;
+        for (size_t i = 1; i < DOT_KEYWORD_LENGTH; ++i) {
+            if (word[i] == '\0') return uint32_t(0);
+            letters = letters << 8 | static_cast<unsigned char>(upperAscii(word[i]));
+        }
+        return letters;
+    };
+    const uint32_t letters = packed(start);
     const DotKeyword* found = nullptr;
     for (const DotKeyword& entry : dotKeywords) {
-        if (startsWithWord(start, entry.keyword, DOT_KEYWORD_LENGTH)) {
+        if (letters != 0 && packed(entry.keyword) == letters) {
             found = &entry;
             break;
         }
@@ -352,13 +361,15 @@ bool parseDotLine(const char* start, DotLine& dot) {
 // line number is already there; it goes after the address's last full-line comment.
 void applyComment(Reader& reader, const DotLine& dot) {
     uint32_t first = keyAt(dot.address, 0);
-    auto known = reader.commentsByAddress.find(keyAddress(first));
-    if (known == reader.commentsByAddress.end()) {
+    uint32_t last = reader.lastCommentKey[keyAddress(first)];
+    if (last == NO_COMMENT) {
         addComment(reader, first, dot.text);
         return;
     }
-    if (known->second.numbers.count(dot.number)) return;
-    addComment(reader, nextCommentKey(known->second.lastKey), dot.text);
+    bool numberTaken = dot.number >= 0 && static_cast<uint32_t>(dot.number) <= SEQ_COMMENT_LAST &&
+                       reader.commentKeys.count(keyAt(dot.address, static_cast<uint32_t>(dot.number)));
+    if (numberTaken) return;
+    addComment(reader, nextCommentKey(last), dot.text);
 }
 
 constexpr uint8_t FORCED_NAME_FLAGS = FLAG_FEQ | FLAG_FDA | FLAG_FGL;

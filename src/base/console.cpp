@@ -62,6 +62,23 @@ std::string formatText(const char* format, ...) {
     return text;
 }
 
+void appendOctal(std::string& text, uint32_t value, size_t digits) {
+    char reversed[12];
+    size_t count = 0;
+    do {
+        reversed[count++] = static_cast<char>('0' + (value & 7));
+        value >>= 3;
+    } while (value != 0);
+    if (digits > count) text.append(digits - count, '0');
+    while (count > 0) text += reversed[--count];
+}
+
+std::string octalText(uint32_t value) {
+    std::string text;
+    appendOctal(text, value);
+    return text;
+}
+
 void padTo(std::string& line, size_t column) {
     if (line.size() < column) line.append(column - line.size(), ' ');
 }

@@ -3,6 +3,8 @@
 // Also the two helpers that build texts: formatText() and padTo().
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Exit statuses of a run.
@@ -38,6 +40,12 @@ void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // printf into a std::string.
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Appends the number in octal, with leading zeros up to `digits` digits ("%o" for 1,
+// "%6.6o" for 6): the listing's numbers, built without printf where lines are made by the
+// thousand.
+void appendOctal(std::string& text, uint32_t value, size_t digits = 1);
+std::string octalText(uint32_t value);
 
 // Appends blanks to the line up to the column (offset from 0); a longer line stays as it is.
 void padTo(std::string& line, size_t column);

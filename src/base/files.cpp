@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
 #ifdef _WIN32
 #include <io.h>
@@ -34,14 +36,30 @@ const int OPEN_FLAGS = O_BINARY | O_CLOEXEC;
 
 namespace {
 
-// 64-bit FNV-1a, carried over the pieces of a file.
+// A 64-bit hash of a file's bytes, eight at a time (multiply and rotate) and the last few
+// one by one. It only has to notice a change, not resist one made on purpose. A file read
+// in pieces is hashed piece by piece: every piece but the last is a whole HASH_PIECE.
 const uint64_t HASH_START = 14695981039346656037ull;
+const size_t HASH_PIECE = 65536;
 
 uint64_t hashBytes(uint64_t hash, const char* bytes, size_t length) {
-    for (size_t i = 0; i < length; ++i) {
-        hash ^= static_cast<unsigned char>(bytes[i]);
-        hash *= 1099511628211ull;
+    const uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = (hash ^ word) * multiplier;
+        hash = hash << 29 | hash >> 35;
     }
+    for (; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * multiplier;
+    return hash;
+}
+
+// The hash of a whole buffer, as a file read in pieces gets it.
+uint64_t hashText(const char* bytes, size_t length) {
+    uint64_t hash = HASH_START;
+    for (size_t at = 0; at < length; at += HASH_PIECE)
+        hash = hashBytes(hash, bytes + at, length - at < HASH_PIECE ? length - at : HASH_PIECE);
     return hash;
 }
 
@@ -290,13 +308,21 @@ uint64_t hashFile(const std::string& name) {
     int file = openForReading(name);
     if (file < 0) return 0;
     uint64_t hash = HASH_START;
-    char piece[65536];
-    for (;;) {
-        auto n = read(file, piece, sizeof piece);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) hash = 0;
-        if (n <= 0) break;
-        hash = hashBytes(hash, piece, static_cast<size_t>(n));
+    std::unique_ptr<char[]> piece(new char[HASH_PIECE]);
+    for (bool more = true; more;) {
+        size_t got = 0;
+        while (got < HASH_PIECE) {
+            auto n = read(file, piece.get() + got, ioPiece(HASH_PIECE - got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) hash = 0;
+            if (n <= 0) {
+                more = false;
+                break;
+            }
+            got += static_cast<size_t>(n);
+        }
+        if (hash == 0) break;
+        if (got > 0) hash = hashBytes(hash, piece.get(), got);
     }
     close(file);
     return hash;
@@ -375,7 +401,7 @@ ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStam
         stamp.exists = true;
         stamp.size = contents.length;
         stamp.modified = held.modified;
-        stamp.hash = hashBytes(HASH_START, contents.data.get(), contents.length);
+        stamp.hash = hashText(contents.data.get(), contents.length);
         if (LOCK_HOLDS_FILE)
             lock.handle = file;
         else

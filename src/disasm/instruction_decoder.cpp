@@ -168,51 +168,53 @@ std::string numericLiteralText(const Instruction& insn) {
     std::string text;
     for (int i = 0; i < insn.operandLength; ++i) {
         if (i > 0) text += ',';
-        text += formatText("%o", static_cast<unsigned>(insn.literal[i]));
+        appendOctal(text, insn.literal[i]);
     }
     return text;
 }
 
-// The text of a settled instruction, from the record alone.
+// The text of a settled instruction, from the record alone: the mnemonic, a blank, then
+// the operand fields.
 std::string writeInstruction(DecodeInputs& inputs, const Annotation* record, const Instruction& insn) {
-    const char* mnemonic = mnemonicTable[insn.opcode];
-    std::string dr = registerText(insn.drp);
-    std::string ar = registerText(insn.arp);
+    std::string text = mnemonicTable[insn.opcode];
+    text += ' ';
     auto name = [&](bool isLiteral) {
         return operandText(inputs, record, {insn.value, isLiteral, insn.lineAddress, insn.operandOffset});
     };
+    auto dr = [&] { return registerText(insn.drp); };
+    auto ar = [&] { return registerText(insn.arp); };
 
     switch (insn.form) {
     case FORM_ARP:
-        return formatText("%s %s", mnemonic, ar.c_str());
+        return text + ar();
     case FORM_DRP:
-        return formatText("%s %s", mnemonic, dr.c_str());
     case FORM_REG:
-        return formatText("%s %s", mnemonic, dr.c_str());
+        return text + dr();
     case FORM_REG_REG:
-        return formatText("%s %s,%s", mnemonic, dr.c_str(), ar.c_str());
+        return text + dr() + ',' + ar();
     case FORM_STACK:
-        return formatText((insn.opcode & STACK_DECREMENT_BIT) ? "%s %s,-%s" : "%s %s,+%s", mnemonic, dr.c_str(),
-                          ar.c_str());
+        return text + dr() + ((insn.opcode & STACK_DECREMENT_BIT) ? ",-" : ",+") + ar();
     case FORM_INDEXED:
-        return formatText("%s %s,%s,%s", mnemonic, dr.c_str(), indexRegisterText(insn.arp).c_str(),
-                          name(true).c_str());
+        return text + dr() + ',' + indexRegisterText(insn.arp) + ',' + name(true);
     case FORM_NONE:
-        return mnemonic;
+        text.pop_back();
+        return text;
     case FORM_IMM_BYTE:
-        return formatText("%s %s,=%o", mnemonic, dr.c_str(), static_cast<unsigned>(insn.literal[0]));
+        text += dr() + ",=";
+        appendOctal(text, insn.literal[0]);
+        return text;
     case FORM_IMM_MULTI:
-        if (insn.isGto) return formatText("GTO %s", name(true).c_str());
-        if (insn.namedLiteral) return formatText("%s %s,=%s", mnemonic, dr.c_str(), name(true).c_str());
-        return formatText("%s %s,=%s", mnemonic, dr.c_str(), numericLiteralText(insn).c_str());
+        if (insn.isGto) return "GTO " + name(true);
+        if (insn.namedLiteral) return text + dr() + ",=" + name(true);
+        return text + dr() + ",=" + numericLiteralText(insn);
     case FORM_DIRECT:
-        return formatText("%s %s,=%s", mnemonic, dr.c_str(), name(true).c_str());
+        return text + dr() + ",=" + name(true);
     case FORM_JUMP:
-        return formatText("%s %s", mnemonic, name(false).c_str());
+        return text + name(false);
     case FORM_JSB_INDEXED:
-        return formatText("%s %s,%s", mnemonic, indexRegisterText(insn.arp).c_str(), name(true).c_str());
+        return text + indexRegisterText(insn.arp) + ',' + name(true);
     case FORM_JSB_DIRECT:
-        return formatText("%s =%s", mnemonic, name(true).c_str());
+        return text + '=' + name(true);
     }
     return std::string();
 }

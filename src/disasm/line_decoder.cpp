@@ -73,8 +73,12 @@ Annotation* walkAnnotations(AnnotationList& list, DisasmState& state) {
 void startLine(const ProgramImage& image, DisasmState& state) {
     uint32_t address = keyAddress(state.position);
     state.itemOffset = static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
-    state.lineBuffer = formatText("%6.6o  %3.3o", address, imageByte(image, state.itemOffset));
-    padTo(state.lineBuffer, COLUMN_LABEL);
+    std::string& line = state.lineBuffer;
+    line.clear();
+    appendOctal(line, address, 6);
+    line += "  ";
+    appendOctal(line, imageByte(image, state.itemOffset), 3);
+    padTo(line, COLUMN_LABEL);
 }
 
 // What stands at the position: a full-line comment, or the code or data item of the
@@ -132,7 +136,7 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
     case KIND_BYT:
         line += "BYT  ";
         for (int i = 0; i < count && line.size() < LINE_FULL; ++i) {
-            line += formatText("%o", imageByte(image, state.itemOffset++));
+            appendOctal(line, imageByte(image, state.itemOffset++));
             if (i + 1 < count) line += ',';
         }
         return;
@@ -159,7 +163,8 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
         return;
     }
     case KIND_BSZ:
-        line += formatText("BSZ  %o", count);
+        line += "BSZ  ";
+        appendOctal(line, static_cast<uint32_t>(count));
         state.itemOffset += count;
         return;
     case KIND_DEF: {
@@ -172,7 +177,9 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
     case KIND_DRP: {
         uint8_t byte = imageByte(image, state.itemOffset++);
         uint8_t reg = prefixRegister(byte);
-        line += formatText("%s %s", mnemonicTable[byte], registerText(reg).c_str());
+        line += mnemonicTable[byte];
+        line += ' ';
+        line += registerText(reg);
         (isDrpByte(byte) ? state.currentDrp : state.currentArp) = reg;
         return;
     }
@@ -205,9 +212,13 @@ void fillBytesColumn(const ProgramImage& image, DisasmState& state, int64_t firs
     std::string& line = state.lineBuffer;
     const int64_t consumed = state.itemOffset - firstOffset;
     for (int64_t k = 1; k < std::min(consumed, static_cast<int64_t>(BYTES_SHOWN)); ++k) {
-        std::string byteText = formatText("%3.3o ", imageByte(image, firstOffset + k));
-        line.replace(COLUMN_FIRST_BYTE + BYTE_COLUMN_WIDTH * static_cast<size_t>(k),
-                     byteText.size(), byteText);
+        // Three octal digits and a blank, over what stands there.
+        uint8_t byte = imageByte(image, firstOffset + k);
+        char* at = &line[COLUMN_FIRST_BYTE + BYTE_COLUMN_WIDTH * static_cast<size_t>(k)];
+        at[0] = static_cast<char>('0' + (byte >> 6));
+        at[1] = static_cast<char>('0' + (byte >> 3 & 7));
+        at[2] = static_cast<char>('0' + (byte & 7));
+        at[3] = ' ';
     }
     if (!line.empty() && isDecimalDigit(line[0])) line[COLUMN_COLON] = ':';
 }

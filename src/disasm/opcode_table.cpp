@@ -347,7 +347,7 @@ bool formTakesAr(OperandForm form) {
 std::string registerText(uint8_t value) {
     if (value == REGISTER_UNKNOWN) return "R#";
     if (value == 1) return "R*";
-    return formatText("R%o", static_cast<unsigned>(value));
+    return "R" + octalText(value);
 }
 
 std::string indexRegisterText(uint8_t value) {

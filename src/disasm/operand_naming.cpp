@@ -103,5 +103,5 @@ std::string operandText(DecodeInputs& inputs, const Annotation* record, const Op
             report("WARNING at %o: relative jump label needed\r\n", lineAddress);
         }
     }
-    return formatText("%o", static_cast<unsigned>(value));
+    return octalText(value);
 }

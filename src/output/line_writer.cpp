@@ -26,31 +26,30 @@ std::string numberField(int number) {
 } // namespace
 
 void writeLine(OutputFile& output, const Options& options, const std::string& text) {
-    std::string line;
-    int number = 0;
-    if (options.sourceOnly) {
-        if (!text.empty() && text[0] == '.') return;
-        number = output.outputLineNumber++;
-        line = numberField(number);
-        // The address, bytes and ':' columns are left out.
-        if (text.size() > COLUMN_LABEL) line.append(text, COLUMN_LABEL);
-    } else {
-        line = text;
+    if (!options.sourceOnly) {
+        // A listing line as it is, less its trailing blanks.
+        size_t kept = text.find_last_not_of(' ');
+        output.text.append(text, 0, kept == std::string::npos ? 0 : kept + 1);
+        output.text += "\r\n";
+        return;
     }
 
+    if (!text.empty() && text[0] == '.') return;
+    int number = output.outputLineNumber++;
+    std::string line = numberField(number);
+    // The address, bytes and ':' columns are left out.
+    if (text.size() > COLUMN_LABEL) line.append(text, COLUMN_LABEL);
     size_t kept = line.find_last_not_of(' ');
     line.resize(kept == std::string::npos ? 0 : kept + 1);
 
-    if (options.sourceOnly) {
-        size_t length = line.size();
-        if (options.warnings && length == CRITICAL_LINE_LENGTH) {
-            report("WARNING: output line len=%d -- %s\r\n", static_cast<int>(length),
-                   line.substr(0, WARNING_EXCERPT_LENGTH).c_str());
-            line += " !";
-            if (options.warnLineLength) report("WARNING: line %d len > 80", number);
-        } else if (options.warnLineLength && length >= CRITICAL_LINE_LENGTH) {
-            report("WARNING: line %d len > 80", number);
-        }
+    size_t length = line.size();
+    if (options.warnings && length == CRITICAL_LINE_LENGTH) {
+        report("WARNING: output line len=%d -- %s\r\n", static_cast<int>(length),
+               line.substr(0, WARNING_EXCERPT_LENGTH).c_str());
+        line += " !";
+        if (options.warnLineLength) report("WARNING: line %d len > 80", number);
+    } else if (options.warnLineLength && length >= CRITICAL_LINE_LENGTH) {
+        report("WARNING: line %d len > 80", number);
     }
 
     output.text += line;

@@ -71,12 +71,14 @@ std::string symbolLine(const Annotation& symbol, bool sourceOnly) {
 // the order of those lines.
 void writeSymbolBlock(const AnnotationList& list, const Options& options, OutputFile& output,
                       AnnotationKind kind) {
+    std::vector<const Annotation*> inListOrder;
+    for (const Annotation* record : list.symbols) {
+        if (record->kind == kind) inListOrder.push_back(record);
+    }
+    std::sort(inListOrder.begin(), inListOrder.end(), comesFirst);
     std::vector<const Annotation*> created;
     std::vector<const Annotation*> fromLines;
-    for (const Annotation* record = list.head; record; record = record->next) {
-        if (record->kind != kind) continue;
-        (record->key == 0 ? created : fromLines).push_back(record);
-    }
+    for (const Annotation* record : inListOrder) (record->key == 0 ? created : fromLines).push_back(record);
     std::stable_sort(fromLines.begin(), fromLines.end(),
                      [](const Annotation* a, const Annotation* b) {
                          return symbolOrdinal(a->key) < symbolOrdinal(b->key);
@@ -143,18 +145,37 @@ void writeBody(DecodeInputs& inputs, OutputFile& output, uint32_t start) {
     } while ((state.position >> 16) - base < inputs.image.size);
 }
 
+// A dot command line: the keyword, the address, then the rest (if any) after a blank.
+std::string dotLine(const char* keyword, uint32_t address) {
+    std::string line = keyword;
+    line += ' ';
+    appendOctal(line, address);
+    return line;
+}
+
+std::string dotLine(const char* keyword, uint32_t address, uint32_t number) {
+    std::string line = dotLine(keyword, address);
+    line += ' ';
+    appendOctal(line, number);
+    return line;
+}
+
+std::string dotLine(const char* keyword, uint32_t address, const char* text) {
+    return dotLine(keyword, address) + ' ' + text;
+}
+
 // The region directive that carries a record's kind (and count); none for the kinds
 // that have none.
 std::string regionDirective(const Annotation& record) {
     const uint32_t address = keyAddress(record.key);
     switch (record.kind) {
-    case KIND_COD: return formatText(".cod %o %o", address, record.aux);
-    case KIND_BYT: return formatText(".byt %o %o", address, record.aux);
-    case KIND_ASC: return formatText(".asc %o %o", address, record.aux);
-    case KIND_ASP: return formatText(".asp %o", address);
-    case KIND_BSZ: return formatText(".bsz %o %o", address, record.aux);
-    case KIND_DEF: return formatText(".def %o %d", address, record.flags & FLAG_DEF_ROM ? 1 : 0);
-    case KIND_DRP: return formatText(".drp %o", address);
+    case KIND_COD: return dotLine(".cod", address, record.aux);
+    case KIND_BYT: return dotLine(".byt", address, record.aux);
+    case KIND_ASC: return dotLine(".asc", address, record.aux);
+    case KIND_ASP: return dotLine(".asp", address);
+    case KIND_BSZ: return dotLine(".bsz", address, record.aux);
+    case KIND_DEF: return dotLine(".def", address, record.flags & FLAG_DEF_ROM ? 1 : 0);
+    case KIND_DRP: return dotLine(".drp", address);
     case KIND_COM:
     case KIND_LAB:
     case KIND_DAD:
@@ -176,23 +197,22 @@ void writeDirectiveDump(const AnnotationList& list, const Options& options, Outp
         std::string region = regionDirective(*record);
         if (!region.empty()) write(region);
         if (!isSymbol(*record)) {
-            if (record->label[0] != '\0') write(formatText(".lab %o %s", address, record->label));
+            if (record->label[0] != '\0') write(dotLine(".lab", address, record->label));
             if (!record->comment.empty()) {
                 if (record->kind == KIND_COM) {
                     comNumber = anyComLine && address == comAddress ? comNumber + 1 : 0;
                     anyComLine = true;
                     comAddress = address;
-                    write(formatText(".com %o %o %s", address, comNumber,
-                                     record->comment.c_str()));
+                    write(dotLine(".com", address, comNumber) + ' ' + record->comment);
                 } else {
-                    write(formatText(".eol %o %s", address, record->comment.c_str()));
+                    write(dotLine(".eol", address, record->comment.c_str()));
                 }
             }
         }
-        if (record->flags & FLAG_FEQ) write(formatText(".feq %o %s", address, record->forcedName));
-        if (record->flags & FLAG_FDA) write(formatText(".fda %o %s", address, record->forcedName));
-        if (record->flags & FLAG_FGL) write(formatText(".fgl %o %s", address, record->forcedName));
-        if (record->flags & FLAG_GTO) write(formatText(".gto %o", address));
+        if (record->flags & FLAG_FEQ) write(dotLine(".feq", address, record->forcedName));
+        if (record->flags & FLAG_FDA) write(dotLine(".fda", address, record->forcedName));
+        if (record->flags & FLAG_FGL) write(dotLine(".fgl", address, record->forcedName));
+        if (record->flags & FLAG_GTO) write(dotLine(".gto", address));
     }
 }
 

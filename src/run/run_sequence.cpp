@@ -2,9 +2,9 @@
 // the old listing (or source file) is replaced only by a run that reaches its end.
 #include "run/run_sequence.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <memory>
 
 #include "annotations/listing_reader.h"
 #include "annotations/seeding.h"
@@ -56,31 +56,32 @@ FileBytes listingText(const Run& run, FileStamp& stamp, FileLock& lock) {
 
 } // namespace
 
-int runKorvand(int argc, char** argv) {
+int runKorvand(int argc, char** argv, Run& run) {
     useBinaryOutput();
 #ifdef SIGXFSZ
     // A file size limit makes the write fail (and be reported) instead of killing the run.
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
-    auto run = std::make_unique<Run>();
-    readCommandLine(argc, argv, *run);
-    loadImage(run->inputName, run->options, run->image);
+    readCommandLine(argc, argv, run);
+    loadImage(run.inputName, run.options, run.image);
 
     LineTable lines;
-    readGlobalsFile(*run, lines);
+    readGlobalsFile(run, lines);
 
-    run->listingName = withExtension(run->listingName, ".lst");
+    run.listingName = withExtension(run.listingName, ".lst");
     FileStamp seen;
     FileLock lock;
+    size_t listingLength;
     {
-        FileBytes text = listingText(*run, seen, lock);
-        readListing(run->annotations, run->options, run->image, text.data.get(), text.length,
+        FileBytes text = listingText(run, seen, lock);
+        listingLength = text.length;
+        readListing(run.annotations, run.options, run.image, text.data.get(), text.length,
                     lines);
     }
     // A source run leaves the listing alone and replaces the source file instead.
-    std::string outputName = run->listingName;
-    if (run->options.sourceOnly) {
-        outputName = withExtension(run->listingName, ".src");
+    std::string outputName = run.listingName;
+    if (run.options.sourceOnly) {
+        outputName = withExtension(run.listingName, ".src");
         seen = stampFile(outputName);
     }
     std::string target = followLinks(outputName);
@@ -89,9 +90,13 @@ int runKorvand(int argc, char** argv) {
     if (!createTemporaryFile(target, temporary))
         fatal(STATUS_OUTPUT, "Error creating temp .LST file %s", temporary.name.c_str());
 
+    // The new text is built in one buffer, about as long as the old listing (or some
+    // thirty bytes for each byte of the image, for a first listing).
     OutputFile output;
-    DecodeInputs inputs = decodeInputs(*run);
-    writeListing(inputs, run->inputName, output, timestampText());
+    output.text.reserve(std::max<size_t>(listingLength + listingLength / 8,
+                                         size_t(32) * run.image.size));
+    DecodeInputs inputs = decodeInputs(run);
+    writeListing(inputs, run.inputName, output, timestampText());
     if (!writeAndClose(temporary, output.text)) {
         removeTemporaryFile(temporary);
         fatal(STATUS_OUTPUT, "Error writing temp .LST file %s\r\n", temporary.name.c_str());

@@ -1,6 +1,8 @@
 // The order of a run: command line, image, globals, listing text, annotations, output.
 #pragma once
 
-// Runs the whole sequence and returns the run's exit status; a fatal condition ends the
-// process on the spot.
-int runKorvand(int argc, char** argv);
+#include "run/run.h"
+
+// Runs the whole sequence over a fresh `run` and returns the run's exit status; a fatal
+// condition ends the process on the spot.
+int runKorvand(int argc, char** argv, Run& run);

@@ -85,6 +85,35 @@ INSTANTIATE_TEST_SUITE_P(
                    "! first\r\n"}),
     [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.what); });
 
+class UnchangedFiles : public testing::TestWithParam<size_t> {};
+
+// The hash of what was read whole and of the file read again in pieces must agree, for
+// listings of any length (a piece is 64 KB).
+TEST_P(UnchangedFiles, AreReplaced) {
+    std::string old(GetParam(), '!');
+    for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>('A' + i % 23);
+    ScratchDir dir;
+    fs::path listing = dir.path() / "rom1.lst";
+    dir.write("rom1.lst", old);
+    FileBytes text;
+    FileStamp seen;
+    FileLock lock;
+    ASSERT_EQ(readLockedFile(listing.string(), text, seen, lock), READ_OK);
+    TemporaryFile temporary;
+    ASSERT_TRUE(createTemporaryFile(listing.string(), temporary));
+    ASSERT_TRUE(writeAndClose(temporary, NEW_RUN));
+    Failure failure;
+    EXPECT_TRUE(replaceIfUnchanged(temporary, listing.string(), seen, "rom1.lst", failure))
+        << failure.message;
+    EXPECT_EQ(dir.read("rom1.lst"), NEW_RUN);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UnchangedFiles,
+                         testing::Values(0, 7, 65536, 65537, 3 * 65536 + 5),
+                         [](const testing::TestParamInfo<size_t>& info) {
+                             return "Bytes" + std::to_string(info.param);
+                         });
+
 TEST(Files, UnchangedFileIsReplaced) {
     ScratchDir dir;
     fs::path listing = dir.path() / "rom1.lst";
