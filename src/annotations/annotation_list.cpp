@@ -31,15 +31,15 @@ bool labelKey(const char* name, uint64_t& key) {
 Annotation* recordsLabelled(const AnnotationList& list, const char* name) {
     uint64_t key;
     if (!labelKey(name, key)) return nullptr;
-    auto found = list.byLabel.find(key);
-    return found == list.byLabel.end() ? nullptr : found->second;
+    Annotation* const* first = findKey(list.byLabel, key);
+    return first == nullptr ? nullptr : *first;
 }
 
 // Files the record under its label (or, for a symbol without a name, among the unnamed).
 void fileLabel(AnnotationList& list, Annotation* record) {
     uint64_t key;
     if (record->label[0] != 0 && labelKey(record->label, key)) {
-        Annotation*& first = list.byLabel[key];
+        Annotation*& first = keyEntry(list.byLabel, key, static_cast<Annotation*>(nullptr));
         record->sameLabel = first;
         first = record;
     } else if (record->label[0] == 0 && isSymbol(*record)) {
@@ -54,13 +54,11 @@ void unfileLabel(AnnotationList& list, Annotation* record) {
     }
     uint64_t key;
     if (!labelKey(record->label, key)) return;
-    auto found = list.byLabel.find(key);
-    if (found == list.byLabel.end()) return;
-    Annotation** link = &found->second;
+    Annotation** link = findKey(list.byLabel, key);
+    if (link == nullptr) return;
     while (*link != nullptr && *link != record) link = &(*link)->sameLabel;
     if (*link == record) *link = record->sameLabel;
     record->sameLabel = nullptr;
-    if (found->second == nullptr) list.byLabel.erase(found);
 }
 
 // The first symbol of this kind in list order whose label is `name`, ignoring case.

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "base/key_table.h"
 #include "base/options.h"
 
 // Record kinds (values 6 to 8 are not used). The region kinds and KIND_COM (0 to 10) set
@@ -94,7 +94,7 @@ struct AnnotationList {
     std::vector<Annotation*> symbols;
     // Label (its at most eight bytes in upper case, packed into one number) -> every record
     // (any kind) that carries it; empty labels are not filed.
-    std::unordered_map<uint64_t, Annotation*> byLabel; // a chain through sameLabel
+    KeyTable<Annotation*> byLabel; // a chain through sameLabel (none: no record left)
     // DAD and EQU records without a name (a forced name may be empty): what a lookup of
     // the empty name finds. Symbol records never change kind.
     std::vector<Annotation*> unnamedSymbols;

@@ -7,12 +7,11 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "annotations/annotation_list.h"
 #include "base/console.h"
+#include "base/key_table.h"
 
 namespace {
 
@@ -46,7 +45,7 @@ struct Reader {
     // For each address the key of its last full-line comment in list order, and the keys of
     // all of them (a comment's line number is the seq of its key).
     std::vector<uint32_t> lastCommentKey = std::vector<uint32_t>(ADDRESSES, NO_COMMENT);
-    std::unordered_set<uint32_t> commentKeys = {};
+    KeyTable<uint8_t> commentKeys = {};
 };
 
 // A name: up to the first blank or the line's end, at most 8 characters; the cursor
@@ -175,7 +174,7 @@ void addComment(Reader& reader, uint32_t key, const std::string& text) {
     // Equal keys stand in insertion order, so the newest of the highest key is the last.
     uint32_t& last = reader.lastCommentKey[keyAddress(key)];
     if (last == NO_COMMENT || key >= last) last = key;
-    reader.commentKeys.insert(key);
+    keyEntry(reader.commentKeys, key, uint8_t(1));
 }
 
 // A full-line comment keeps its place before the next code line: it is keyed to the next
@@ -203,7 +202,7 @@ void readCommentLine(Reader& reader, int index, const char* start) {
     }
     // Two comments never share a key (one read from a .com line above, or from before an
     // earlier copy of the same code line): the body shows only one record per key.
-    while (reader.commentKeys.count(position) && nextCommentKey(position) != position)
+    while (findKey(reader.commentKeys, position) && nextCommentKey(position) != position)
         position = nextCommentKey(position);
     reader.readPosition = position;
     reader.positionKnown = true;
@@ -367,7 +366,7 @@ void applyComment(Reader& reader, const DotLine& dot) {
         return;
     }
     bool numberTaken = dot.number >= 0 && static_cast<uint32_t>(dot.number) <= SEQ_COMMENT_LAST &&
-                       reader.commentKeys.count(keyAt(dot.address, static_cast<uint32_t>(dot.number)));
+                       findKey(reader.commentKeys, keyAt(dot.address, static_cast<uint32_t>(dot.number)));
     if (numberTaken) return;
     addComment(reader, nextCommentKey(last), dot.text);
 }

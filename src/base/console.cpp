@@ -63,14 +63,16 @@ std::string formatText(const char* format, ...) {
 }
 
 void appendOctal(std::string& text, uint32_t value, size_t digits) {
-    char reversed[12];
-    size_t count = 0;
+    // Filled from the last digit back, leading zeros included, then appended in one piece.
+    char buffer[16];
+    char* end = buffer + sizeof buffer;
+    char* first = end;
     do {
-        reversed[count++] = static_cast<char>('0' + (value & 7));
+        *--first = static_cast<char>('0' + (value & 7));
         value >>= 3;
     } while (value != 0);
-    if (digits > count) text.append(digits - count, '0');
-    while (count > 0) text += reversed[--count];
+    while (static_cast<size_t>(end - first) < digits && first > buffer) *--first = '0';
+    text.append(first, static_cast<size_t>(end - first));
 }
 
 std::string octalText(uint32_t value) {

@@ -23,9 +23,21 @@ void splitLines(char* text, size_t length, LineTable& table) {
     size_t at = length >= markLength && std::memcmp(text, BYTE_ORDER_MARK, markLength) == 0
                     ? markLength
                     : 0;
+    // The next CR and the next LF at or after the cursor (`length` when there is none),
+    // each found again only once the cursor has passed it: every byte is looked at once
+    // for each, whatever line ends the text uses.
+    auto next = [&](char end, size_t from) {
+        const void* found = std::memchr(text + from, end, length - from);
+        return found ? static_cast<size_t>(static_cast<const char*>(found) - text) : length;
+    };
+    size_t nextCr = 0, nextLf = 0;
+    bool started = false;
     while (at < length) {
         table.lines.push_back(text + at);
-        while (at < length && text[at] != CR && text[at] != LF) ++at;
+        if (!started || nextCr < at) nextCr = next(CR, at);
+        if (!started || nextLf < at) nextLf = next(LF, at);
+        started = true;
+        at = nextCr < nextLf ? nextCr : nextLf;
         if (at == length) break; // the last line has no line end of its own
         // CR LF is one line end; a CR alone or an LF alone is one too.
         bool crLf = text[at] == CR && at + 1 < length && text[at + 1] == LF;
@@ -64,8 +76,6 @@ bool startsWithWord(const char* cursor, const char* word, size_t length) {
     }
     return true;
 }
-
-char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool sameName(const char* a, const char* b) {
     for (;; ++a, ++b) {
