@@ -30,6 +30,7 @@ void splitLines(char* text, size_t length, LineTable& table) {
         const void* found = std::memchr(text + from, end, length - from);
         return found ? static_cast<size_t>(static_cast<const char*>(found) - text) : length;
     };
+    table.lines.reserve(length / 32 + 1); // a guess at the count of lines, to grow seldom
     size_t nextCr = 0, nextLf = 0;
     bool started = false;
     while (at < length) {

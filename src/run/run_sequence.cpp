@@ -78,6 +78,11 @@ int runKorvand(int argc, char** argv, Run& run) {
         readListing(run.annotations, run.options, run.image, text.data.get(), text.length,
                     lines);
     }
+    // The new text is built in one buffer as long as the old listing (a listing run after
+    // run keeps its length), or some thirty bytes for each byte of the image for a first
+    // listing; taken right away, it takes the place the old text has just given back.
+    OutputFile output;
+    output.text.reserve(std::max<size_t>(listingLength, size_t(32) * run.image.size));
     // A source run leaves the listing alone and replaces the source file instead.
     std::string outputName = run.listingName;
     if (run.options.sourceOnly) {
@@ -90,11 +95,6 @@ int runKorvand(int argc, char** argv, Run& run) {
     if (!createTemporaryFile(target, temporary))
         fatal(STATUS_OUTPUT, "Error creating temp .LST file %s", temporary.name.c_str());
 
-    // The new text is built in one buffer, about as long as the old listing (or some
-    // thirty bytes for each byte of the image, for a first listing).
-    OutputFile output;
-    output.text.reserve(std::max<size_t>(listingLength + listingLength / 8,
-                                         size_t(32) * run.image.size));
     DecodeInputs inputs = decodeInputs(run);
     writeListing(inputs, run.inputName, output, timestampText());
     if (!writeAndClose(temporary, output.text)) {
