@@ -31,6 +31,23 @@ void saveByRename(const fs::path& path, const std::string& text) {
     fs::rename(next, path);
 }
 
+// A run up to its swap: the listing read (and locked) and stamped, the new text written
+// into the run's temporary file.
+struct RunUpToTheSwap {
+    FileBytes text;
+    FileStamp seen;
+    FileLock lock;
+    TemporaryFile temporary;
+    ReadResult read = READ_UNREADABLE;
+    bool written = false;
+
+    explicit RunUpToTheSwap(const fs::path& listing) {
+        read = readLockedFile(listing.string(), text, seen, lock);
+        written = createTemporaryFile(listing.string(), temporary) &&
+                  writeAndClose(temporary, NEW_RUN);
+    }
+};
+
 class ChangesDuringTheRun : public testing::TestWithParam<ChangeCase> {};
 
 TEST_P(ChangesDuringTheRun, LeaveTheFileToTheOtherWriter) {
@@ -39,17 +56,13 @@ TEST_P(ChangesDuringTheRun, LeaveTheFileToTheOtherWriter) {
     fs::path listing = dir.path() / "rom1.lst";
     if (c.existed) dir.write("rom1.lst", OLD);
 
-    FileBytes text;
-    FileStamp seen;
-    FileLock lock;
-    ASSERT_EQ(readLockedFile(listing.string(), text, seen, lock), c.existed ? READ_OK : READ_MISSING);
-    TemporaryFile temporary;
-    ASSERT_TRUE(createTemporaryFile(listing.string(), temporary));
-    ASSERT_TRUE(writeAndClose(temporary, NEW_RUN));
+    RunUpToTheSwap run(listing);
+    ASSERT_EQ(run.read, c.existed ? READ_OK : READ_MISSING);
+    ASSERT_TRUE(run.written);
 
     c.change(listing);
     Failure failure;
-    EXPECT_FALSE(replaceIfUnchanged(temporary, listing.string(), seen, "rom1.lst", failure));
+    EXPECT_FALSE(replaceIfUnchanged(run.temporary, listing.string(), run.seen, "rom1.lst", failure));
     EXPECT_EQ(failure.status, 9);
     EXPECT_EQ(failure.message, "Error: rom1.lst changed during this run, so it is left as it is\r\n"
                                "Error replacing rom1.lst\r\n");
@@ -95,17 +108,15 @@ TEST_P(UnchangedFiles, AreReplaced) {
     ScratchDir dir;
     fs::path listing = dir.path() / "rom1.lst";
     dir.write("rom1.lst", old);
-    FileBytes text;
-    FileStamp seen;
-    FileLock lock;
-    ASSERT_EQ(readLockedFile(listing.string(), text, seen, lock), READ_OK);
-    TemporaryFile temporary;
-    ASSERT_TRUE(createTemporaryFile(listing.string(), temporary));
-    ASSERT_TRUE(writeAndClose(temporary, NEW_RUN));
+    RunUpToTheSwap run(listing);
+    ASSERT_EQ(run.read, READ_OK);
+    EXPECT_EQ(std::string(run.text.data.get(), run.text.length), old);
+    ASSERT_TRUE(run.written);
     Failure failure;
-    EXPECT_TRUE(replaceIfUnchanged(temporary, listing.string(), seen, "rom1.lst", failure))
+    EXPECT_TRUE(replaceIfUnchanged(run.temporary, listing.string(), run.seen, "rom1.lst", failure))
         << failure.message;
     EXPECT_EQ(dir.read("rom1.lst"), NEW_RUN);
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnchangedFiles,
@@ -113,24 +124,6 @@ INSTANTIATE_TEST_SUITE_P(Files, UnchangedFiles,
                          [](const testing::TestParamInfo<size_t>& info) {
                              return "Bytes" + std::to_string(info.param);
                          });
-
-TEST(Files, UnchangedFileIsReplaced) {
-    ScratchDir dir;
-    fs::path listing = dir.path() / "rom1.lst";
-    dir.write("rom1.lst", OLD);
-    FileBytes text;
-    FileStamp seen;
-    FileLock lock;
-    ASSERT_EQ(readLockedFile(listing.string(), text, seen, lock), READ_OK);
-    EXPECT_EQ(std::string(text.data.get(), text.length), OLD);
-    TemporaryFile temporary;
-    ASSERT_TRUE(createTemporaryFile(listing.string(), temporary));
-    ASSERT_TRUE(writeAndClose(temporary, NEW_RUN));
-    Failure failure;
-    EXPECT_TRUE(replaceIfUnchanged(temporary, listing.string(), seen, "rom1.lst", failure));
-    EXPECT_EQ(dir.read("rom1.lst"), NEW_RUN);
-    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
-}
 
 TEST(Files, TemporaryFileNeverOpensOneThatExists) {
     ScratchDir dir;
