@@ -1,8 +1,9 @@
 // The process as a whole.
 #pragma once
 
-// Asks the allocator to keep memory that the run gives back for its next requests, rather
-// than return it to the system and fault fresh pages in again: a run frees the old
-// listing's text just before it builds the new one of about the same size. Called once,
-// first thing; a system without such a setting goes on as it is.
-void reuseFreedMemory();
+// Sets up the allocator for one run, called once, first thing. Memory the run gives back
+// is kept for its next requests rather than returned to the system and faulted in again
+// (a run frees the old listing's text just before it builds the new one), and on Linux
+// the heap may be backed by large pages, so that the megabytes a large listing takes cost
+// a few page faults rather than thousands. A system without such settings goes on as it is.
+void prepareMemory();
