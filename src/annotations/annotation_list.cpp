@@ -157,6 +157,14 @@ void copyName(char (&field)[NAME_MAX_LENGTH + 1], const char* text) {
 Annotation* insertAnnotation(AnnotationList& list, const Options& options, AnnotationKind kind,
                              uint8_t flags, const char* label, uint32_t key, const char* comment,
                              uint16_t aux) {
+    return insertAnnotation(list, options, kind, flags, label, key,
+                            comment != nullptr ? std::string_view(comment) : std::string_view(),
+                            aux);
+}
+
+Annotation* insertAnnotation(AnnotationList& list, const Options& options, AnnotationKind kind,
+                             uint8_t flags, const char* label, uint32_t key,
+                             std::string_view comment, uint16_t aux) {
     Annotation& record = list.records.emplace_back();
     record.kind = kind;
     record.flags = flags;
@@ -166,7 +174,7 @@ Annotation* insertAnnotation(AnnotationList& list, const Options& options, Annot
     record.serial = list.nextSerial++;
     // Under -s with -d the source file carries no comments, so none are kept at all.
     bool keepComments = !(options.sourceOnly && options.deleteComments);
-    if (keepComments && comment != nullptr && comment[0] != 0) record.comment = comment;
+    if (keepComments && !comment.empty()) record.comment.assign(comment);
 
     linkInOrder(list, &record);
     if (isSymbol(record)) list.symbols.push_back(&record);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/key_table.h"
@@ -108,6 +109,9 @@ struct AnnotationList {
 // Inserts a record after every record with the same key. `label` is cut to 8 characters;
 // `comment` may be nullptr. Under -s together with -d no comment is stored. Reports
 // "ERROR: duplicate label %s\r\n" when the label is now carried by more than one record.
+Annotation* insertAnnotation(AnnotationList& list, const Options& options, AnnotationKind kind,
+                             uint8_t flags, const char* label, uint32_t key,
+                             std::string_view comment, uint16_t aux);
 Annotation* insertAnnotation(AnnotationList& list, const Options& options, AnnotationKind kind,
                              uint8_t flags, const char* label, uint32_t key, const char* comment,
                              uint16_t aux);

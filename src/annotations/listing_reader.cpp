@@ -5,8 +5,11 @@
 // tool regenerates on every run (object bytes, instructions, ".dis" lines) is skipped.
 #include "annotations/listing_reader.h"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "annotations/annotation_list.h"
@@ -48,21 +51,29 @@ struct Reader {
     KeyTable<uint8_t> commentKeys = {};
 };
 
+// A name as read from a line, zero-terminated; empty for none.
+struct Name {
+    char text[NAME_MAX_LENGTH + 1] = {};
+    bool empty() const { return text[0] == '\0'; }
+};
+
 // A name: up to the first blank or the line's end, at most 8 characters; the cursor
 // stops after what was taken, so the ninth character of a longer run is read next.
-std::string readName(const char*& cursor) {
-    std::string name;
-    while (*cursor != '\0' && !isBlank(*cursor) && name.size() < NAME_MAX_LENGTH) {
-        name += *cursor++;
+Name readName(const char*& cursor) {
+    Name name;
+    size_t length = 0;
+    while (*cursor != '\0' && !isBlank(*cursor) && length < NAME_MAX_LENGTH) {
+        name.text[length++] = *cursor++;
     }
     return name;
 }
 
-// A comment text: the rest of the line, at most 255 characters.
-std::string commentText(const char* cursor) {
-    size_t length = 0;
-    while (length < COMMENT_MAX_LENGTH && cursor[length] != '\0') ++length;
-    return std::string(cursor, length);
+// A comment text: the rest of the line, at most 255 characters. Texts are looked at in
+// place in the listing and copied only into the record that keeps them.
+std::string_view commentText(const char* cursor) {
+    const void* end = std::memchr(cursor, '\0', COMMENT_MAX_LENGTH);
+    size_t length = end ? static_cast<size_t>(static_cast<const char*>(end) - cursor) : COMMENT_MAX_LENGTH;
+    return std::string_view(cursor, length);
 }
 
 // The text after a '!': one blank right after it is skipped.
@@ -73,26 +84,24 @@ const char* afterBang(const char* bang) {
 }
 
 // A comment that must not be empty (full-line comments, symbol lines, dot-command texts).
-std::string nonEmptyText(std::string text) { return text.empty() ? std::string(" ") : text; }
+std::string_view nonEmptyText(std::string_view text) { return text.empty() ? std::string_view(" ") : text; }
 
-void setComment(Annotation& record, const std::string& text) { record.comment = text; }
+void setComment(Annotation& record, std::string_view text) { record.comment.assign(text); }
 
-void setForcedName(Annotation& record, const std::string& name) {
-    copyName(record.forcedName, name.c_str());
-}
+void setForcedName(Annotation& record, const Name& name) { copyName(record.forcedName, name.text); }
 
 // Sets a label on a record found in place and reports it when another record carries it too.
-void giveLabel(Reader& reader, Annotation& record, const std::string& label) {
-    setLabel(reader.annotations, record, label.c_str());
-    if (countLabel(reader.annotations, label.c_str()) > 1) {
-        report(MESSAGE_DUPLICATE, label.c_str());
+void giveLabel(Reader& reader, Annotation& record, const Name& label) {
+    setLabel(reader.annotations, record, label.text);
+    if (countLabel(reader.annotations, label.text) > 1) {
+        report(MESSAGE_DUPLICATE, label.text);
     }
 }
 
-Annotation* insert(Reader& reader, AnnotationKind kind, uint8_t flags, const std::string& label,
-                   uint32_t key, const std::string& comment, uint16_t aux) {
-    return insertAnnotation(reader.annotations, reader.options, kind, flags, label.c_str(),
-                            key, comment.c_str(), aux);
+Annotation* insert(Reader& reader, AnnotationKind kind, uint8_t flags, const char* label,
+                   uint32_t key, std::string_view comment, uint16_t aux) {
+    return insertAnnotation(reader.annotations, reader.options, kind, flags, label, key, comment,
+                            aux);
 }
 
 // Where the end-of-line comment search of an ASC or ASP line begins: after the closing
@@ -119,8 +128,8 @@ const char* commentSearchStart(const char* code) {
 // The end-of-line comment of a code line: the text after the first '!' that follows a
 // blank. A comment longer than 255 characters is cut, and the search goes on behind the
 // cut, where a further blank and '!' start the comment afresh.
-std::string endOfLineComment(const char* lineStart, const char* from) {
-    std::string comment;
+std::string_view endOfLineComment(const char* lineStart, const char* from) {
+    std::string_view comment;
     const char* cursor = from;
     for (;;) {
         const char* bang = cursor;
@@ -147,11 +156,11 @@ void readCodeLine(Reader& reader, const char* line, const char* start) {
     if (*cursor == '\0') return;
     ++cursor;
 
-    std::string label;
+    Name label;
     if (*cursor != '\0' && !isBlank(*cursor)) label = readName(cursor);
     const char* code = skipBlanks(cursor);
-    std::string comment = endOfLineComment(line, commentSearchStart(code));
-    if (reader.options.deleteComments) comment.clear();
+    std::string_view comment = endOfLineComment(line, commentSearchStart(code));
+    if (reader.options.deleteComments) comment = std::string_view();
 
     Annotation* record = findAtKey(reader.annotations, key);
     if (record != nullptr) {
@@ -159,7 +168,7 @@ void readCodeLine(Reader& reader, const char* line, const char* start) {
         if (!comment.empty()) setComment(*record, comment);
         return;
     }
-    if (!label.empty() || !comment.empty()) insert(reader, KIND_LAB, 0, label, key, comment, 0);
+    if (!label.empty() || !comment.empty()) insert(reader, KIND_LAB, 0, label.text, key, comment, 0);
 }
 
 // The next key for a comment after the one at `key` at the same address; full-line
@@ -168,7 +177,7 @@ uint32_t nextCommentKey(uint32_t key) { return keySeq(key) >= SEQ_COMMENT_LAST ?
 
 // Adds a full-line comment with this key, its line number the key's seq, to the list and
 // to the reader's index of comments.
-void addComment(Reader& reader, uint32_t key, const std::string& text) {
+void addComment(Reader& reader, uint32_t key, std::string_view text) {
     uint16_t number = static_cast<uint16_t>(key & SEQ_COMMENT_LAST);
     if (!insert(reader, KIND_COM, 0, "", key, text, number)) return;
     // Equal keys stand in insertion order, so the newest of the highest key is the last.
@@ -184,7 +193,7 @@ void addComment(Reader& reader, uint32_t key, const std::string& text) {
 void readCommentLine(Reader& reader, int index, const char* start) {
     const char* text = start;
     if (*text == '!') text = afterBang(text);
-    std::string comment = nonEmptyText(commentText(text));
+    std::string_view comment = nonEmptyText(commentText(text));
 
     uint32_t position = reader.readPosition;
     if (!reader.positionKnown) {
@@ -210,9 +219,9 @@ void readCommentLine(Reader& reader, int index, const char* start) {
 }
 
 // The comment of a DAD or EQU line: '!', one optional blank, the text (" " when empty).
-std::string symbolComment(const char* cursor) {
+std::string_view symbolComment(const char* cursor) {
     cursor = skipBlanks(cursor);
-    if (*cursor != '!') return std::string();
+    if (*cursor != '!') return std::string_view();
     return nonEmptyText(commentText(afterBang(cursor)));
 }
 
@@ -220,7 +229,7 @@ std::string symbolComment(const char* cursor) {
 void readSymbolLine(Reader& reader, int lineNumber, const char* start) {
     const char* cursor = skipBlanks(start + 1);
     if (*cursor == '\0') return;
-    std::string name = readName(cursor);
+    Name name = readName(cursor);
     cursor = skipBlanks(cursor);
 
     if (startsWithWord(cursor, "DAD", SYMBOL_WORD_LENGTH)) {
@@ -235,17 +244,17 @@ void readSymbolLine(Reader& reader, int lineNumber, const char* start) {
         } else {
             report(MESSAGE_ROM_MISSING, lineNumber);
         }
-        std::string comment = symbolComment(cursor);
-        if (reader.options.deleteComments) comment.clear();
-        insert(reader, KIND_DAD, 0, name, dadKey(value, ordinal), comment, romNumber);
+        std::string_view comment = symbolComment(cursor);
+        if (reader.options.deleteComments) comment = std::string_view();
+        insert(reader, KIND_DAD, 0, name.text, dadKey(value, ordinal), comment, romNumber);
         return;
     }
     if (startsWithWord(cursor, "EQU", SYMBOL_WORD_LENGTH)) {
         cursor += SYMBOL_WORD_LENGTH;
         uint32_t value = static_cast<uint32_t>(parseNumber(cursor));
         uint32_t ordinal = reader.equOrdinal++;
-        std::string comment = symbolComment(cursor);
-        insert(reader, KIND_EQU, FLAG_EQU_USED, name, equKey(value, ordinal), comment, 0);
+        std::string_view comment = symbolComment(cursor);
+        insert(reader, KIND_EQU, FLAG_EQU_USED, name.text, equKey(value, ordinal), comment, 0);
         return;
     }
     report(MESSAGE_BOGUS, lineNumber);
@@ -275,7 +284,7 @@ struct DotKeyword {
 };
 
 // Compared in this order against the first four characters of the line.
-const DotKeyword dotKeywords[] = {
+constexpr DotKeyword dotKeywords[] = {
     {".dis", DOT_DIS, OPERANDS_NONE},
     {".byt", DOT_BYT, OPERANDS_ADDRESS_NUMBER},
     {".arp", DOT_ARP, OPERANDS_ADDRESS},
@@ -299,32 +308,41 @@ struct DotLine {
     DotCommand command = DOT_DIS;
     uint32_t address = 0;
     int32_t number = 0; // count, value or line number
-    std::string name;
-    std::string text;
+    Name name;
+    std::string_view text; // in the listing's text
 };
 
 // The text operand: one character later when a blank follows the number; " " when empty.
-std::string dotText(const char* cursor) {
+std::string_view dotText(const char* cursor) {
     if (isBlank(*cursor)) ++cursor;
     return nonEmptyText(commentText(cursor));
 }
 
+// A keyword's letters after the '.', in upper case, as one number (0 when the text ends
+// before the third letter).
+constexpr uint32_t packedKeyword(const char* word) {
+    uint32_t letters = 0;
+    for (size_t i = 1; i < DOT_KEYWORD_LENGTH; ++i) {
+        if (word[i] == '\0') return 0;
+        letters = letters << 8 | static_cast<unsigned char>(upperAscii(word[i]));
+    }
+    return letters;
+}
+
+// The packed letters of every entry of the keyword table, in its order.
+constexpr auto packedKeywords = [] {
+    std::array<uint32_t, std::size(dotKeywords)> packed{};
+    for (size_t i = 0; i < packed.size(); ++i) packed[i] = packedKeyword(dotKeywords[i].keyword);
+    return packed;
+}();
+
 // Reads the operands of a dot command; false when the line is ignored.
 bool parseDotLine(const char* start, DotLine& dot) {
-    // The keyword's letters, in upper case, as one number to compare with each entry's.
-    auto packed = [](const char* word) {
-        uint32_t letters = 0;
-        for (size_t i = 1; i < DOT_KEYWORD_LENGTH; ++i) {
-            if (word[i] == '\0') return uint32_t(0);
-            letters = letters << 8 | static_cast<unsigned char>(upperAscii(word[i]));
-        }
-        return letters;
-    };
-    const uint32_t letters = packed(start);
+    const uint32_t letters = packedKeyword(start);
     const DotKeyword* found = nullptr;
-    for (const DotKeyword& entry : dotKeywords) {
-        if (letters != 0 && packed(entry.keyword) == letters) {
-            found = &entry;
+    for (size_t i = 0; letters != 0 && i < packedKeywords.size(); ++i) {
+        if (packedKeywords[i] == letters) {
+            found = &dotKeywords[i];
             break;
         }
     }
@@ -378,13 +396,13 @@ constexpr uint8_t FORCED_NAME_FLAGS = FLAG_FEQ | FLAG_FDA | FLAG_FGL;
 // (a symbol without a name could not be written back).
 void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t flag) {
     AnnotationList& list = reader.annotations;
-    const char* name = dot.name.c_str();
+    const char* name = dot.name.text;
     if (dot.name.empty()) return;
     if (flag == FLAG_FEQ && findEquSymbol(list, name) == nullptr) {
-        insert(reader, KIND_EQU, 0, dot.name, 0, "", 0);
+        insert(reader, KIND_EQU, 0, dot.name.text, 0, "", 0);
     }
     if (flag == FLAG_FDA && findDadSymbol(list, name) == nullptr) {
-        insert(reader, KIND_DAD, 0, dot.name, 0, "", 0);
+        insert(reader, KIND_DAD, 0, dot.name.text, 0, "", 0);
     }
     Annotation* record = findAtKey(list, key);
     if (record != nullptr) {
@@ -453,7 +471,7 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
         Annotation* record = findAtKey(list, key);
         if (dot.name.empty()) return; // an empty record would shape the body unseen
         if (record == nullptr) {
-            insert(reader, KIND_LAB, 0, dot.name, key, "", 0);
+            insert(reader, KIND_LAB, 0, dot.name.text, key, "", 0);
         } else if (record->label[0] == '\0' && !dot.name.empty()) {
             giveLabel(reader, *record, dot.name);
         }

@@ -34,7 +34,7 @@ bool startsWithWord(const char* cursor, const char* word, size_t length);
 
 // Names compare without regard to the case of the ASCII letters a-z / A-Z; every other
 // byte (including bytes above 127) compares as itself.
-inline char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char upperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 bool sameName(const char* a, const char* b);
 // The name with a-z turned to A-Z: the key under which name indexes file a name.
 std::string nameKey(const char* name);
