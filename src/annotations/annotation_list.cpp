@@ -165,7 +165,11 @@ Annotation* insertAnnotation(AnnotationList& list, const Options& options, Annot
 Annotation* insertAnnotation(AnnotationList& list, const Options& options, AnnotationKind kind,
                              uint8_t flags, const char* label, uint32_t key,
                              std::string_view comment, uint16_t aux) {
-    Annotation& record = list.records.emplace_back();
+    if (list.recordBlocks.empty() || list.recordsInLastBlock == RECORDS_PER_BLOCK) {
+        list.recordBlocks.push_back(std::make_unique<Annotation[]>(RECORDS_PER_BLOCK));
+        list.recordsInLastBlock = 0;
+    }
+    Annotation& record = list.recordBlocks.back()[list.recordsInLastBlock++];
     record.kind = kind;
     record.flags = flags;
     copyName(record.label, label);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +39,7 @@ enum : uint8_t {
 };
 
 constexpr int NAME_MAX_LENGTH = 8;
+constexpr size_t RECORDS_PER_BLOCK = 1024;
 
 // A record's key: address<<16 | seq. The seq orders the records of one address: full-line
 // comments first (their line numbers), then the DAD and then the EQU symbols with that
@@ -84,7 +85,10 @@ struct AnnotationList {
     Annotation* tail = nullptr;
 
     // Storage and lookup indexes; only annotation_list.cpp touches them.
-    std::deque<Annotation> records; // owns the records; their addresses never change
+    // Owns the records, in blocks of RECORDS_PER_BLOCK (the last one filled up to
+    // recordsInLastBlock): a record never moves, and thousands of them cost a few blocks.
+    std::vector<std::unique_ptr<Annotation[]>> recordBlocks;
+    size_t recordsInLastBlock = 0;
     // Address -> the first and the last record of that address in the list (every key of
     // one address stands together), and a bit for every address that has records: where
     // a new record goes and what findAtKey answers, found in flat tables rather than trees.

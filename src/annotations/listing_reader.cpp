@@ -132,9 +132,10 @@ std::string_view endOfLineComment(const char* lineStart, const char* from) {
     std::string_view comment;
     const char* cursor = from;
     for (;;) {
-        const char* bang = cursor;
-        while (*bang != '\0' && !(*bang == '!' && bang > lineStart && isBlank(bang[-1]))) ++bang;
-        if (*bang == '\0') return comment;
+        const char* bang = std::strchr(cursor, '!');
+        while (bang != nullptr && !(bang > lineStart && isBlank(bang[-1])))
+            bang = std::strchr(bang + 1, '!');
+        if (bang == nullptr) return comment;
         const char* text = afterBang(bang);
         comment = commentText(text);
         if (comment.size() < COMMENT_MAX_LENGTH) return comment;
@@ -152,8 +153,8 @@ void readCodeLine(Reader& reader, const char* line, const char* start) {
     reader.readPosition = key;
     reader.positionKnown = true;
 
-    while (*cursor != '\0' && *cursor != ':') ++cursor;
-    if (*cursor == '\0') return;
+    cursor = std::strchr(cursor, ':');
+    if (cursor == nullptr) return;
     ++cursor;
 
     Name label;

@@ -50,25 +50,26 @@ void splitLines(char* text, size_t length, LineTable& table) {
 // The decimal form is tried first: a run of 0-9 followed by D or d. Anything else is
 // read as octal, which stops at the first character outside 0-7 (so 8 and 9 end it).
 int32_t parseNumber(const char*& cursor) {
-    const char* at = skipBlanks(cursor);
+    const char* const start = skipBlanks(cursor);
+    // Most fields are octal: read that way first, and try the decimal form only when a
+    // digit 8 or 9 or a D follows.
+    const char* at = start;
+    uint32_t octal = 0;
+    while (isOctalDigit(*at)) octal = octal * 8u + static_cast<uint32_t>(*at++ - '0');
+    if (!isDecimalDigit(*at) && *at != 'D' && *at != 'd') {
+        cursor = at;
+        return static_cast<int32_t>(octal);
+    }
 
-    const char* digits = at;
+    const char* digits = start;
     uint32_t decimal = 0;
     while (isDecimalDigit(*digits)) decimal = decimal * 10u + static_cast<uint32_t>(*digits++ - '0');
     if (*digits == 'D' || *digits == 'd') {
         cursor = digits + 1;
         return static_cast<int32_t>(decimal);
     }
-
-    uint32_t octal = 0;
-    while (isOctalDigit(*at)) octal = octal * 8u + static_cast<uint32_t>(*at++ - '0');
     cursor = at;
     return static_cast<int32_t>(octal);
-}
-
-const char* skipBlanks(const char* cursor) {
-    while (isBlank(*cursor)) ++cursor;
-    return cursor;
 }
 
 bool startsWithWord(const char* cursor, const char* word, size_t length) {

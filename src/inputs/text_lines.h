@@ -27,7 +27,10 @@ int32_t parseNumber(const char*& cursor);
 inline bool isBlank(char c) { return c == ' ' || c == '\t'; }
 inline bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 // The first character at or after the cursor that is not a blank.
-const char* skipBlanks(const char* cursor);
+inline const char* skipBlanks(const char* cursor) {
+    while (isBlank(*cursor)) ++cursor;
+    return cursor;
+}
 // Whether the text at the cursor starts with the first `length` characters of `word`,
 // ignoring the case of ASCII letters. Stops at the text's zero byte, never reading past it.
 bool startsWithWord(const char* cursor, const char* word, size_t length);
