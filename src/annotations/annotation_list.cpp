@@ -104,7 +104,7 @@ Annotation* lastBelow(const AnnotationList& list, uint32_t address) {
     for (;;) {
         if (bits != 0) {
             size_t highest = static_cast<size_t>(std::bit_width(bits)) - 1;
-            return list.lastAt[word * BITS + highest];
+            return list.byAddress[word * BITS + highest].last;
         }
         if (word == 0) return nullptr;
         bits = list.occupied[--word];
@@ -115,14 +115,13 @@ Annotation* lastBelow(const AnnotationList& list, uint32_t address) {
 // greater. The records of one address stand together, so only they are stepped over,
 // from the last back (keys mostly arrive in rising order).
 void linkInOrder(AnnotationList& list, Annotation* record) {
-    if (list.firstAt.empty()) {
-        list.firstAt.assign(ADDRESSES, nullptr);
-        list.lastAt.assign(ADDRESSES, nullptr);
+    if (list.byAddress.empty()) {
+        list.byAddress.assign(ADDRESSES, AddressRecords());
         list.occupied.assign(ADDRESSES / BITS, 0);
     }
     uint32_t address = keyAddress(record->key);
-    Annotation*& first = list.firstAt[address];
-    Annotation*& last = list.lastAt[address];
+    Annotation*& first = list.byAddress[address].first;
+    Annotation*& last = list.byAddress[address].last;
     if (first == nullptr) {
         Annotation* before = lastBelow(list, address);
         linkBefore(list, record, before != nullptr ? before->next : list.head);
@@ -213,13 +212,14 @@ Annotation* findDadSymbol(const AnnotationList& list, const char* name) {
 
 Annotation* findAtKey(const AnnotationList& list, uint32_t key) {
     uint32_t address = keyAddress(key);
-    if (list.firstAt.empty() || list.firstAt[address] == nullptr) return nullptr;
+    if (list.occupied.empty() || !(list.occupied[address / BITS] >> (address % BITS) & 1))
+        return nullptr;
     // From the address's last record back to the first with a key below `key`.
-    const Annotation* stop = list.firstAt[address]->prev;
+    const AddressRecords& records = list.byAddress[address];
     Annotation* found = nullptr;
-    for (Annotation* record = list.lastAt[address]; record != stop && record->key >= key;
-         record = record->prev) {
+    for (Annotation* record = records.last; record->key >= key; record = record->prev) {
         if (record->key == key) found = record;
+        if (record == records.first) break;
     }
     return found;
 }

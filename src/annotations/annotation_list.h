@@ -80,6 +80,12 @@ struct Annotation {
     Annotation* sameLabel = nullptr; // the next record filed under the same label
 };
 
+// The first and the last record of one address in list order (none: no record).
+struct AddressRecords {
+    Annotation* first = nullptr;
+    Annotation* last = nullptr;
+};
+
 struct AnnotationList {
     Annotation* head = nullptr;
     Annotation* tail = nullptr;
@@ -92,8 +98,9 @@ struct AnnotationList {
     // Address -> the first and the last record of that address in the list (every key of
     // one address stands together), and a bit for every address that has records: where
     // a new record goes and what findAtKey answers, found in flat tables rather than trees.
-    std::vector<Annotation*> firstAt;
-    std::vector<Annotation*> lastAt;
+    // The small bit table answers for the many addresses without records; the pair of an
+    // address is read in one place.
+    std::vector<AddressRecords> byAddress;
     std::vector<uint64_t> occupied;
     // The DAD and EQU records in insertion order (symbols never change kind).
     std::vector<Annotation*> symbols;

@@ -9,11 +9,18 @@
 #include <utility>
 #include <vector>
 
+// One slot: the key, its value and whether the slot is taken, side by side, so that a
+// probe reads one place in memory.
+template <typename Value>
+struct KeySlot {
+    uint64_t key = 0;
+    Value value{};
+    bool used = false;
+};
+
 template <typename Value>
 struct KeyTable {
-    std::vector<uint64_t> keys;
-    std::vector<Value> values;
-    std::vector<uint8_t> used;
+    std::vector<KeySlot<Value>> slots;
     size_t count = 0;
 };
 
@@ -31,11 +38,12 @@ inline size_t slotOf(uint64_t key, size_t mask) {
 // The value filed under the key, or nullptr.
 template <typename Value>
 const Value* findKey(const KeyTable<Value>& table, uint64_t key) {
-    if (table.used.empty()) return nullptr;
-    const size_t mask = table.used.size() - 1;
+    if (table.slots.empty()) return nullptr;
+    const size_t mask = table.slots.size() - 1;
     for (size_t slot = key_table_detail::slotOf(key, mask);; slot = (slot + 1) & mask) {
-        if (!table.used[slot]) return nullptr;
-        if (table.keys[slot] == key) return &table.values[slot];
+        const KeySlot<Value>& at = table.slots[slot];
+        if (!at.used) return nullptr;
+        if (at.key == key) return &at.value;
     }
 }
 
@@ -48,25 +56,23 @@ Value* findKey(KeyTable<Value>& table, uint64_t key) {
 template <typename Value>
 Value& keyEntry(KeyTable<Value>& table, uint64_t key, const Value& initial) {
     // Kept at most half full, and grown by doubling (every entry moves to its new slot).
-    if (2 * (table.count + 1) > table.used.size()) {
+    if (2 * (table.count + 1) > table.slots.size()) {
         KeyTable<Value> bigger;
-        size_t size = table.used.empty() ? 64 : 2 * table.used.size();
-        bigger.keys.resize(size);
-        bigger.values.resize(size);
-        bigger.used.assign(size, 0);
-        for (size_t slot = 0; slot < table.used.size(); ++slot) {
-            if (table.used[slot]) keyEntry(bigger, table.keys[slot], table.values[slot]);
+        bigger.slots.resize(table.slots.empty() ? 64 : 2 * table.slots.size());
+        for (const KeySlot<Value>& at : table.slots) {
+            if (at.used) keyEntry(bigger, at.key, at.value);
         }
         table = std::move(bigger);
     }
-    const size_t mask = table.used.size() - 1;
+    const size_t mask = table.slots.size() - 1;
     size_t slot = key_table_detail::slotOf(key, mask);
-    for (; table.used[slot]; slot = (slot + 1) & mask) {
-        if (table.keys[slot] == key) return table.values[slot];
+    for (; table.slots[slot].used; slot = (slot + 1) & mask) {
+        if (table.slots[slot].key == key) return table.slots[slot].value;
     }
-    table.used[slot] = 1;
-    table.keys[slot] = key;
-    table.values[slot] = initial;
+    KeySlot<Value>& at = table.slots[slot];
+    at.used = true;
+    at.key = key;
+    at.value = initial;
     ++table.count;
-    return table.values[slot];
+    return at.value;
 }
