@@ -36,22 +36,40 @@ const int OPEN_FLAGS = O_BINARY | O_CLOEXEC;
 
 namespace {
 
-// A 64-bit hash of a file's bytes, eight at a time (multiply and rotate) and the last few
-// one by one. It only has to notice a change, not resist one made on purpose. A file read
-// in pieces is hashed piece by piece: every piece but the last is a whole HASH_PIECE.
+// A 64-bit hash of a file's bytes: four running hashes over 32 bytes at a time (multiply
+// and rotate, eight bytes each), so that the processor works on them side by side, then
+// merged, with the rest eight and then one byte at a time. It only has to notice a
+// change, not resist one made on purpose. A file read in pieces is hashed piece by piece:
+// every piece but the last is a whole HASH_PIECE.
 const uint64_t HASH_START = 14695981039346656037ull;
 const size_t HASH_PIECE = 65536;
+const uint64_t HASH_MULTIPLIER = 0x9E3779B97F4A7C15ull;
+
+uint64_t mixValue(uint64_t hash, uint64_t word) {
+    hash = (hash ^ word) * HASH_MULTIPLIER;
+    return hash << 29 | hash >> 35;
+}
+
+uint64_t mixWord(uint64_t hash, const char* bytes) {
+    uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return mixValue(hash, word);
+}
 
 uint64_t hashBytes(uint64_t hash, const char* bytes, size_t length) {
-    const uint64_t multiplier = 0x9E3779B97F4A7C15ull;
     size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + i, 8);
-        hash = (hash ^ word) * multiplier;
-        hash = hash << 29 | hash >> 35;
+    if (length >= 32) {
+        uint64_t a = hash, b = hash + 1, c = hash + 2, d = hash + 3;
+        for (; i + 32 <= length; i += 32) {
+            a = mixWord(a, bytes + i);
+            b = mixWord(b, bytes + i + 8);
+            c = mixWord(c, bytes + i + 16);
+            d = mixWord(d, bytes + i + 24);
+        }
+        hash = mixValue(mixValue(mixValue(a, b), c), d);
     }
-    for (; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * multiplier;
+    for (; i + 8 <= length; i += 8) hash = mixWord(hash, bytes + i);
+    for (; i < length; ++i) hash = (hash ^ static_cast<unsigned char>(bytes[i])) * HASH_MULTIPLIER;
     return hash;
 }
 
