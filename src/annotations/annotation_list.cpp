@@ -183,7 +183,9 @@ Annotation* insertAnnotation(AnnotationList& list, const Options& options, Annot
     if (isSymbol(record)) list.symbols.push_back(&record);
     fileLabel(list, &record);
 
-    if (record.label[0] != 0 && countLabel(list, record.label) > 1) {
+    // A new record heads the chain of its label, so another record carries the label too
+    // when the chain goes on.
+    if (record.label[0] != 0 && record.sameLabel != nullptr) {
         report("ERROR: duplicate label %s\r\n", record.label);
     }
     return &record;

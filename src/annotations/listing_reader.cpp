@@ -14,7 +14,6 @@
 
 #include "annotations/annotation_list.h"
 #include "base/console.h"
-#include "base/key_table.h"
 
 namespace {
 
@@ -45,10 +44,9 @@ struct Reader {
     uint32_t equOrdinal = 0;
     // Every full-line comment is added by this reader, so it keeps their index itself:
     // a .com line or a comment line must not look at every comment read before it.
-    // For each address the key of its last full-line comment in list order, and the keys of
-    // all of them (a comment's line number is the seq of its key).
+    // For each address the highest key of its full-line comments (a comment's line number
+    // is the seq of its key); their keys run from seq 0 up to it (see commentKeyTaken).
     std::vector<uint32_t> lastCommentKey = std::vector<uint32_t>(ADDRESSES, NO_COMMENT);
-    KeyTable<uint8_t> commentKeys = {};
 };
 
 // A name as read from a line, zero-terminated; empty for none.
@@ -172,6 +170,15 @@ void readCodeLine(Reader& reader, const char* line, const char* start) {
     if (!label.empty() || !comment.empty()) insert(reader, KIND_LAB, 0, label.text, key, comment, 0);
 }
 
+// Whether a full-line comment already has this key. The comments of one address always
+// hold the seqs from 0 up to the last one's without a gap: the first comment of an
+// address takes seq 0, and every later one the first free seq after the one it follows.
+// So the address's last comment key tells.
+bool commentKeyTaken(const Reader& reader, uint32_t key) {
+    uint32_t last = reader.lastCommentKey[keyAddress(key)];
+    return last != NO_COMMENT && key <= last;
+}
+
 // The next key for a comment after the one at `key` at the same address; full-line
 // comments never run into the seqs of the symbols or of the address's own record.
 uint32_t nextCommentKey(uint32_t key) { return keySeq(key) >= SEQ_COMMENT_LAST ? key : key + 1; }
@@ -184,7 +191,6 @@ void addComment(Reader& reader, uint32_t key, std::string_view text) {
     // Equal keys stand in insertion order, so the newest of the highest key is the last.
     uint32_t& last = reader.lastCommentKey[keyAddress(key)];
     if (last == NO_COMMENT || key >= last) last = key;
-    keyEntry(reader.commentKeys, key, uint8_t(1));
 }
 
 // A full-line comment keeps its place before the next code line: it is keyed to the next
@@ -212,7 +218,7 @@ void readCommentLine(Reader& reader, int index, const char* start) {
     }
     // Two comments never share a key (one read from a .com line above, or from before an
     // earlier copy of the same code line): the body shows only one record per key.
-    while (findKey(reader.commentKeys, position) && nextCommentKey(position) != position)
+    while (commentKeyTaken(reader, position) && nextCommentKey(position) != position)
         position = nextCommentKey(position);
     reader.readPosition = position;
     reader.positionKnown = true;
@@ -385,7 +391,7 @@ void applyComment(Reader& reader, const DotLine& dot) {
         return;
     }
     bool numberTaken = dot.number >= 0 && static_cast<uint32_t>(dot.number) <= SEQ_COMMENT_LAST &&
-                       findKey(reader.commentKeys, keyAt(dot.address, static_cast<uint32_t>(dot.number)));
+                       commentKeyTaken(reader, keyAt(dot.address, static_cast<uint32_t>(dot.number)));
     if (numberTaken) return;
     addComment(reader, nextCommentKey(last), dot.text);
 }
