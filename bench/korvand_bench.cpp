@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "annotations/listing_reader.h"
+#include "base/process.h"
 #include "output/listing_frame.h"
 #include "run/run.h"
 #include "run/run_sequence.h"
@@ -221,4 +222,12 @@ BENCHMARK(BM_WholeRun64KImage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The allocator is set up as the tool sets it up before a run.
+int main(int argc, char** argv) {
+    prepareMemory();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
