@@ -20,6 +20,15 @@ constexpr uint8_t ASP_LAST_BYTE = 0x80;
 // Kinds 0 to 10 (the region kinds and KIND_COM) set the kind in force when passed.
 bool setsRegion(const Annotation& record) { return record.kind <= KIND_COM; }
 
+// Writes the value's last `digits` octal digits at `at`, over what stands there: the
+// columns of fixed width are filled in place.
+void putOctal(char* at, uint32_t value, size_t digits) {
+    for (size_t i = digits; i-- > 0;) {
+        at[i] = static_cast<char>('0' + (value & 7));
+        value >>= 3;
+    }
+}
+
 char textCharacter(uint8_t byte) {
     return byte < FIRST_PRINTABLE ? ' ' : static_cast<char>(byte);
 }
@@ -69,16 +78,16 @@ Annotation* walkAnnotations(AnnotationList& list, DisasmState& state) {
     return record;
 }
 
-// Step 1, the line's start: address, first byte, blanks to the label column.
+// Step 1, the line's start: address, first byte, blanks to the label column. The columns
+// are of fixed width (a 16-bit address has six octal digits, a byte three), so the line is
+// blanked to the label column and the digits are put in place.
 void startLine(const ProgramImage& image, DisasmState& state) {
     uint32_t address = keyAddress(state.position);
     state.itemOffset = static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
     std::string& line = state.lineBuffer;
-    line.clear();
-    appendOctal(line, address, 6);
-    line += "  ";
-    appendOctal(line, imageByte(image, state.itemOffset), 3);
-    padTo(line, COLUMN_LABEL);
+    line.assign(COLUMN_LABEL, ' ');
+    putOctal(&line[0], address, ADDRESS_DIGITS);
+    putOctal(&line[COLUMN_FIRST_BYTE], imageByte(image, state.itemOffset), BYTE_DIGITS);
 }
 
 // What stands at the position: a full-line comment, or the code or data item of the
@@ -170,16 +179,17 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
     case KIND_DEF: {
         Operand operand{imageWord(image, state.itemOffset), true, keyAddress(state.position),
                         state.itemOffset};
-        line += "DEF  " + operandText(inputs, record, operand);
+        line += "DEF  ";
+        appendOperand(line, inputs, record, operand);
         state.itemOffset += 2;
         return;
     }
     case KIND_DRP: {
         uint8_t byte = imageByte(image, state.itemOffset++);
         uint8_t reg = prefixRegister(byte);
-        line += mnemonicTable[byte];
+        appendMnemonic(line, byte);
         line += ' ';
-        line += registerText(reg);
+        appendRegister(line, reg);
         (isDrpByte(byte) ? state.currentDrp : state.currentArp) = reg;
         return;
     }
@@ -190,7 +200,7 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
     case KIND_LAB:
     case KIND_DAD:
     case KIND_EQU:
-        line += decodeInstruction(inputs, state, record);
+        appendInstruction(line, inputs, state, record);
         return;
     }
 }
@@ -213,12 +223,9 @@ void fillBytesColumn(const ProgramImage& image, DisasmState& state, int64_t firs
     const int64_t consumed = state.itemOffset - firstOffset;
     for (int64_t k = 1; k < std::min(consumed, static_cast<int64_t>(BYTES_SHOWN)); ++k) {
         // Three octal digits and a blank, over what stands there.
-        uint8_t byte = imageByte(image, firstOffset + k);
         char* at = &line[COLUMN_FIRST_BYTE + BYTE_COLUMN_WIDTH * static_cast<size_t>(k)];
-        at[0] = static_cast<char>('0' + (byte >> 6));
-        at[1] = static_cast<char>('0' + (byte >> 3 & 7));
-        at[2] = static_cast<char>('0' + (byte & 7));
-        at[3] = ' ';
+        putOctal(at, imageByte(image, firstOffset + k), BYTE_DIGITS);
+        at[BYTE_DIGITS] = ' ';
     }
     if (!line.empty() && isDecimalDigit(line[0])) line[COLUMN_COLON] = ':';
 }
@@ -251,7 +258,8 @@ void decodeLine(DecodeInputs& inputs, DisasmState& state) {
         state.position += 1;
         if (!inputs.options.deleteComments) {
             state.lineBuffer.assign(COLUMN_LABEL, ' ');
-            state.lineBuffer += "! " + at.record->comment;
+            state.lineBuffer += "! ";
+            state.lineBuffer += at.record->comment;
             return;
         }
     }
