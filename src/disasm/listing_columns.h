@@ -7,7 +7,6 @@
 
 // The address (six octal digits), two blanks, then up to four object bytes of three
 // digits and a blank each.
-constexpr size_t ADDRESS_DIGITS = 6;
 constexpr size_t BYTE_DIGITS = 3;
 constexpr size_t COLUMN_FIRST_BYTE = 8;
 constexpr size_t BYTE_COLUMN_WIDTH = 4;

@@ -53,10 +53,7 @@ void symbolLine(std::string& line, const Annotation& symbol, bool sourceOnly) {
     padTo(line, COLUMN_LABEL + SYMBOL_NAME_WIDTH);
     line += symbol.kind == KIND_EQU ? " EQU " : " DAD ";
     appendOctal(line, keyAddress(symbol.key));
-    if (symbol.kind != KIND_EQU && !sourceOnly) {
-        line += ':';
-        appendOctal(line, symbol.aux);
-    }
+    if (symbol.kind != KIND_EQU && !sourceOnly) appendOctalAfter(line, ':', symbol.aux);
     if (!symbol.comment.empty()) {
         if (line.size() < COLUMN_BANG)
             padTo(line, COLUMN_BANG);
@@ -157,15 +154,13 @@ void writeBody(DecodeInputs& inputs, OutputFile& output, uint32_t start) {
 std::string& dotLine(std::string& line, const char* keyword, uint32_t address) {
     line.clear();
     line += keyword;
-    line += ' ';
-    appendOctal(line, address);
+    appendOctalAfter(line, ' ', address);
     return line;
 }
 
 std::string& dotLine(std::string& line, const char* keyword, uint32_t address, uint32_t number) {
     dotLine(line, keyword, address);
-    line += ' ';
-    appendOctal(line, number);
+    appendOctalAfter(line, ' ', number);
     return line;
 }
 
