@@ -18,6 +18,7 @@ struct OutputFile {
     bool writeFailed = false;
 };
 
+// How much text an OutputFile with a file attached collects before writing it out.
 constexpr size_t OUTPUT_PIECE = 65536;
 
 // Appends one line (without its line end) in its final form, then CR LF.
