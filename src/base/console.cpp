@@ -24,6 +24,19 @@ std::string vformatText(const char* format, va_list args) {
     return text;
 }
 
+// Writes the number's octal digits, leading zeros up to `digits` included, from the last
+// one back so that they end just before `end`, going no further back than `limit`; returns
+// where they begin.
+char* octalDigitsBefore(char* end, uint32_t value, size_t digits, const char* limit) {
+    char* first = end;
+    do {
+        *--first = static_cast<char>('0' + (value & 7));
+        value >>= 3;
+    } while (value != 0);
+    while (static_cast<size_t>(end - first) < digits && first > limit) *--first = '0';
+    return first;
+}
+
 } // namespace
 
 void useBinaryOutput() {
@@ -63,15 +76,19 @@ std::string formatText(const char* format, ...) {
 }
 
 void appendOctal(std::string& text, uint32_t value, size_t digits) {
-    // Filled from the last digit back, leading zeros included, then appended in one piece.
+    // Put together in a small buffer, then appended in one piece.
     char buffer[16];
     char* end = buffer + sizeof buffer;
-    char* first = end;
-    do {
-        *--first = static_cast<char>('0' + (value & 7));
-        value >>= 3;
-    } while (value != 0);
-    while (static_cast<size_t>(end - first) < digits && first > buffer) *--first = '0';
+    char* first = octalDigitsBefore(end, value, digits, buffer);
+    text.append(first, static_cast<size_t>(end - first));
+}
+
+void appendOctalAfter(std::string& text, char separator, uint32_t value) {
+    // A field of a dot command or symbol line: one append for the separator and digits.
+    char buffer[16];
+    char* end = buffer + sizeof buffer;
+    char* first = octalDigitsBefore(end, value, 1, buffer + 1);
+    *--first = separator;
     text.append(first, static_cast<size_t>(end - first));
 }
 

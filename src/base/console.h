@@ -45,6 +45,8 @@ std::string formatText(const char* format, ...) __attribute__((format(printf, 1,
 // "%6.6o" for 6): the listing's numbers, built without printf where lines are made by the
 // thousand.
 void appendOctal(std::string& text, uint32_t value, size_t digits = 1);
+// Appends the separator, then the number in octal ("%c%o"), in one piece.
+void appendOctalAfter(std::string& text, char separator, uint32_t value);
 std::string octalText(uint32_t value);
 
 // Appends blanks to the line up to the column (offset from 0); a longer line stays as it is.

@@ -471,17 +471,7 @@ bool createTemporaryFile(const std::string& target, TemporaryFile& temporary) {
 }
 
 bool writeAndClose(TemporaryFile& temporary, const std::string& text) {
-    size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        auto n = write(temporary.handle, text.data() + done, ioPiece(text.size() - done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
+    bool ok = writeToTemporaryFile(temporary, text);
     if (close(temporary.handle) != 0) ok = false;
     temporary.handle = -1;
     return ok;
@@ -522,4 +512,15 @@ void removeTemporaryFile(TemporaryFile& temporary) {
     if (temporary.handle >= 0) close(temporary.handle);
     temporary.handle = -1;
     unlink(temporary.name.c_str());
+}
+
+bool writeToTemporaryFile(TemporaryFile& temporary, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        auto n = write(temporary.handle, text.data() + done, ioPiece(text.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }

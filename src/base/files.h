@@ -97,3 +97,7 @@ bool replaceIfUnchanged(TemporaryFile& temporary, const std::string& target,
 
 // Closes (if still open) and deletes the temporary file.
 void removeTemporaryFile(TemporaryFile& temporary);
+
+// Writes all of `text` to the temporary file, which stays open for more; false when a write
+// fails.
+bool writeToTemporaryFile(TemporaryFile& temporary, const std::string& text);

@@ -164,59 +164,90 @@ Instruction decode(const ProgramImage& image, DisasmState& state, const Annotati
     return insn;
 }
 
-std::string numericLiteralText(const Instruction& insn) {
-    std::string text;
+void appendNumericLiteral(std::string& line, const Instruction& insn) {
     for (int i = 0; i < insn.operandLength; ++i) {
-        if (i > 0) text += ',';
-        appendOctal(text, insn.literal[i]);
+        if (i > 0) line += ',';
+        appendOctal(line, insn.literal[i]);
     }
-    return text;
 }
 
-// The text of a settled instruction, from the record alone: the mnemonic, a blank, then
-// the operand fields.
-std::string writeInstruction(DecodeInputs& inputs, const Annotation* record, const Instruction& insn) {
-    std::string text = mnemonicTable[insn.opcode];
-    text += ' ';
+// Appends the text of a settled instruction, from the record alone: the mnemonic, a blank,
+// then the operand fields. Each piece goes straight onto the line, so a line makes no
+// strings of its own.
+void appendInstructionText(std::string& line, DecodeInputs& inputs, const Annotation* record,
+                           const Instruction& insn) {
     auto name = [&](bool isLiteral) {
-        return operandText(inputs, record, {insn.value, isLiteral, insn.lineAddress, insn.operandOffset});
+        appendOperand(line, inputs, record, {insn.value, isLiteral, insn.lineAddress, insn.operandOffset});
     };
-    auto dr = [&] { return registerText(insn.drp); };
-    auto ar = [&] { return registerText(insn.arp); };
+    auto dr = [&] { appendRegister(line, insn.drp); };
+    auto ar = [&] { appendRegister(line, insn.arp); };
 
+    if (insn.isGto) {
+        line += "GTO ";
+        name(true);
+        return;
+    }
+    appendMnemonic(line, insn.opcode);
+    if (insn.form == FORM_NONE) return;
+    line += ' ';
     switch (insn.form) {
     case FORM_ARP:
-        return text + ar();
+        ar();
+        return;
     case FORM_DRP:
     case FORM_REG:
-        return text + dr();
+        dr();
+        return;
     case FORM_REG_REG:
-        return text + dr() + ',' + ar();
+        dr();
+        line += ',';
+        ar();
+        return;
     case FORM_STACK:
-        return text + dr() + ((insn.opcode & STACK_DECREMENT_BIT) ? ",-" : ",+") + ar();
+        dr();
+        line += (insn.opcode & STACK_DECREMENT_BIT) ? ",-" : ",+";
+        ar();
+        return;
     case FORM_INDEXED:
-        return text + dr() + ',' + indexRegisterText(insn.arp) + ',' + name(true);
+        dr();
+        line += ',';
+        appendIndexRegister(line, insn.arp);
+        line += ',';
+        name(true);
+        return;
     case FORM_NONE:
-        text.pop_back();
-        return text;
+        return;
     case FORM_IMM_BYTE:
-        text += dr() + ",=";
-        appendOctal(text, insn.literal[0]);
-        return text;
+        dr();
+        line += ",=";
+        appendOctal(line, insn.literal[0]);
+        return;
     case FORM_IMM_MULTI:
-        if (insn.isGto) return "GTO " + name(true);
-        if (insn.namedLiteral) return text + dr() + ",=" + name(true);
-        return text + dr() + ",=" + numericLiteralText(insn);
+        dr();
+        line += ",=";
+        if (insn.namedLiteral)
+            name(true);
+        else
+            appendNumericLiteral(line, insn);
+        return;
     case FORM_DIRECT:
-        return text + dr() + ",=" + name(true);
+        dr();
+        line += ",=";
+        name(true);
+        return;
     case FORM_JUMP:
-        return text + name(false);
+        name(false);
+        return;
     case FORM_JSB_INDEXED:
-        return text + indexRegisterText(insn.arp) + ',' + name(true);
+        appendIndexRegister(line, insn.arp);
+        line += ',';
+        name(true);
+        return;
     case FORM_JSB_DIRECT:
-        return text + '=' + name(true);
+        line += '=';
+        name(true);
+        return;
     }
-    return std::string();
 }
 
 // After a subroutine call, PAD or a GTO nothing is known of the register pointers.
@@ -227,13 +258,13 @@ bool forgetsRegisters(const Instruction& insn) {
 
 } // namespace
 
-std::string decodeInstruction(DecodeInputs& inputs, DisasmState& state, const Annotation* record) {
+void appendInstruction(std::string& line, DecodeInputs& inputs, DisasmState& state,
+                       const Annotation* record) {
     Instruction insn = decode(inputs.image, state, record);
-    std::string text = writeInstruction(inputs, record, insn);
+    appendInstructionText(line, inputs, record, insn);
     state.itemOffset = insn.operandOffset + insn.operandLength;
     if (forgetsRegisters(insn)) {
         state.currentArp = REGISTER_UNKNOWN;
         state.currentDrp = REGISTER_UNKNOWN;
     }
-    return text;
 }

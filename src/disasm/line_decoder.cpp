@@ -3,6 +3,7 @@
 #include "disasm/line_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "base/console.h"
 #include "disasm/instruction_decoder.h"
@@ -19,6 +20,33 @@ constexpr uint8_t ASP_LAST_BYTE = 0x80;
 
 // Kinds 0 to 10 (the region kinds and KIND_COM) set the kind in force when passed.
 bool setsRegion(const Annotation& record) { return record.kind <= KIND_COM; }
+
+// The three octal digits of every value below 01000. The fixed-width columns of every line
+// (the address is two such groups, each byte one) are copied from here rather than worked
+// out digit by digit: a large listing has tens of thousands of lines.
+constexpr uint32_t TRIPLE_VALUES = 01000;
+constexpr int TRIPLE_BITS = 9;
+
+struct OctalTriples {
+    char digits[TRIPLE_VALUES][BYTE_DIGITS];
+};
+
+constexpr OctalTriples makeOctalTriples() {
+    OctalTriples triples{};
+    for (uint32_t value = 0; value < TRIPLE_VALUES; ++value) {
+        triples.digits[value][0] = static_cast<char>('0' + (value >> 6));
+        triples.digits[value][1] = static_cast<char>('0' + (value >> 3 & 7));
+        triples.digits[value][2] = static_cast<char>('0' + (value & 7));
+    }
+    return triples;
+}
+
+constexpr OctalTriples OCTAL_TRIPLES = makeOctalTriples();
+
+// Writes the three octal digits of a value below 01000 at `at`, over what stands there.
+void putOctalTriple(char* at, uint32_t value) {
+    std::memcpy(at, OCTAL_TRIPLES.digits[value], BYTE_DIGITS);
+}
 
 char textCharacter(uint8_t byte) {
     return byte < FIRST_PRINTABLE ? ' ' : static_cast<char>(byte);
@@ -69,16 +97,17 @@ Annotation* walkAnnotations(AnnotationList& list, DisasmState& state) {
     return record;
 }
 
-// Step 1, the line's start: address, first byte, blanks to the label column.
+// Step 1, the line's start: address, first byte, blanks up to the item column. The columns
+// are of fixed width (a 16-bit address has six octal digits, a byte three), so the line is
+// blanked and the digits are put in place; the label step puts the label over the blanks.
 void startLine(const ProgramImage& image, DisasmState& state) {
     uint32_t address = keyAddress(state.position);
     state.itemOffset = static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
     std::string& line = state.lineBuffer;
-    line.clear();
-    appendOctal(line, address, 6);
-    line += "  ";
-    appendOctal(line, imageByte(image, state.itemOffset), 3);
-    padTo(line, COLUMN_LABEL);
+    line.assign(COLUMN_TEXT, ' ');
+    putOctalTriple(&line[0], address >> TRIPLE_BITS);
+    putOctalTriple(&line[BYTE_DIGITS], address & (TRIPLE_VALUES - 1));
+    putOctalTriple(&line[COLUMN_FIRST_BYTE], imageByte(image, state.itemOffset));
 }
 
 // What stands at the position: a full-line comment, or the code or data item of the
@@ -110,10 +139,13 @@ LineRecord findLineRecord(AnnotationList& list, DisasmState& state) {
     return {keySeq(stop->key) != SEQ_ADDRESS, stop};
 }
 
+// A label always fits the label column, so it is written over the blanks there.
+static_assert(NAME_MAX_LENGTH <= COLUMN_TEXT - COLUMN_LABEL);
+
 // Step 3, the label column; the line's record sets the region kind and count.
-void appendLabel(DisasmState& state, const Annotation* record) {
+void putLabel(DisasmState& state, const Annotation* record) {
     if (record) {
-        state.lineBuffer += record->label;
+        std::memcpy(&state.lineBuffer[COLUMN_LABEL], record->label, std::strlen(record->label));
         if (record->kind != KIND_LAB) state.regionKind = record->kind;
         if (record->label[0] != '\0') {
             state.currentArp = REGISTER_UNKNOWN;
@@ -123,7 +155,6 @@ void appendLabel(DisasmState& state, const Annotation* record) {
     } else {
         state.regionCount = 0;
     }
-    padTo(state.lineBuffer, COLUMN_TEXT);
     state.previousKind = state.regionKind;
 }
 
@@ -170,16 +201,17 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
     case KIND_DEF: {
         Operand operand{imageWord(image, state.itemOffset), true, keyAddress(state.position),
                         state.itemOffset};
-        line += "DEF  " + operandText(inputs, record, operand);
+        line += "DEF  ";
+        appendOperand(line, inputs, record, operand);
         state.itemOffset += 2;
         return;
     }
     case KIND_DRP: {
         uint8_t byte = imageByte(image, state.itemOffset++);
         uint8_t reg = prefixRegister(byte);
-        line += mnemonicTable[byte];
+        appendMnemonic(line, byte);
         line += ' ';
-        line += registerText(reg);
+        appendRegister(line, reg);
         (isDrpByte(byte) ? state.currentDrp : state.currentArp) = reg;
         return;
     }
@@ -190,7 +222,7 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
     case KIND_LAB:
     case KIND_DAD:
     case KIND_EQU:
-        line += decodeInstruction(inputs, state, record);
+        appendInstruction(line, inputs, state, record);
         return;
     }
 }
@@ -213,12 +245,9 @@ void fillBytesColumn(const ProgramImage& image, DisasmState& state, int64_t firs
     const int64_t consumed = state.itemOffset - firstOffset;
     for (int64_t k = 1; k < std::min(consumed, static_cast<int64_t>(BYTES_SHOWN)); ++k) {
         // Three octal digits and a blank, over what stands there.
-        uint8_t byte = imageByte(image, firstOffset + k);
         char* at = &line[COLUMN_FIRST_BYTE + BYTE_COLUMN_WIDTH * static_cast<size_t>(k)];
-        at[0] = static_cast<char>('0' + (byte >> 6));
-        at[1] = static_cast<char>('0' + (byte >> 3 & 7));
-        at[2] = static_cast<char>('0' + (byte & 7));
-        at[3] = ' ';
+        putOctalTriple(at, imageByte(image, firstOffset + k));
+        at[BYTE_DIGITS] = ' ';
     }
     if (!line.empty() && isDecimalDigit(line[0])) line[COLUMN_COLON] = ':';
 }
@@ -227,7 +256,7 @@ void fillBytesColumn(const ProgramImage& image, DisasmState& state, int64_t firs
 void decodeItem(DecodeInputs& inputs, DisasmState& state, const Annotation* record) {
     const ProgramImage& image = inputs.image;
     const int64_t firstOffset = state.itemOffset;
-    appendLabel(state, record);
+    putLabel(state, record);
     appendItem(inputs, state, record);
     // Step 5, the next line's position (the address kept to 16 bits).
     state.position = static_cast<uint32_t>(static_cast<int64_t>(image.base) + state.itemOffset)
@@ -251,7 +280,8 @@ void decodeLine(DecodeInputs& inputs, DisasmState& state) {
         state.position += 1;
         if (!inputs.options.deleteComments) {
             state.lineBuffer.assign(COLUMN_LABEL, ' ');
-            state.lineBuffer += "! " + at.record->comment;
+            state.lineBuffer += "! ";
+            state.lineBuffer += at.record->comment;
             return;
         }
     }

@@ -7,6 +7,7 @@
 
 // The address (six octal digits), two blanks, then up to four object bytes of three
 // digits and a blank each.
+constexpr size_t BYTE_DIGITS = 3;
 constexpr size_t COLUMN_FIRST_BYTE = 8;
 constexpr size_t BYTE_COLUMN_WIDTH = 4;
 constexpr size_t BYTES_SHOWN = 4;

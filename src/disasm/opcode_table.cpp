@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr size_t MNEMONIC_LENGTH = 4;
+
 struct OpcodeRow {
     const char* mnemonic; // exactly four characters: a 3-letter mnemonic ends in a blank
     OperandForm form;
@@ -278,7 +280,7 @@ static_assert(std::size(OPCODE_TABLE) == 256, "one row per opcode byte");
 
 constexpr bool everyMnemonicHasFourCharacters() {
     for (const OpcodeRow& row : OPCODE_TABLE) {
-        if (std::char_traits<char>::length(row.mnemonic) != 4) return false;
+        if (std::char_traits<char>::length(row.mnemonic) != MNEMONIC_LENGTH) return false;
     }
     return true;
 }
@@ -344,14 +346,29 @@ bool formTakesAr(OperandForm form) {
     return false;
 }
 
-std::string registerText(uint8_t value) {
-    if (value == REGISTER_UNKNOWN) return "R#";
-    if (value == 1) return "R*";
-    return "R" + octalText(value);
+void appendMnemonic(std::string& line, uint8_t opcode) {
+    line.append(mnemonicTable[opcode], MNEMONIC_LENGTH);
 }
 
-std::string indexRegisterText(uint8_t value) {
-    std::string text = registerText(value);
-    text[0] = 'X';
-    return text;
+namespace {
+
+// A register operand behind its letter: R for a register, X for an index register.
+void appendRegisterAs(std::string& line, char letter, uint8_t value) {
+    line += letter;
+    if (value == REGISTER_UNKNOWN)
+        line += '#';
+    else if (value == 1)
+        line += '*';
+    else
+        appendOctal(line, value);
+}
+
+} // namespace
+
+void appendRegister(std::string& line, uint8_t value) {
+    appendRegisterAs(line, 'R', value);
+}
+
+void appendIndexRegister(std::string& line, uint8_t value) {
+    appendRegisterAs(line, 'X', value);
 }

@@ -38,7 +38,10 @@ OperandForm operandForm(uint8_t opcode);
 bool formTakesDr(OperandForm form);
 bool formTakesAr(OperandForm form);
 
-// "R#" for 0xFF (not known), "R*" for 1, otherwise R and the number in octal.
-std::string registerText(uint8_t value);
+// Appends the opcode's mnemonic, all four characters, to the line.
+void appendMnemonic(std::string& line, uint8_t opcode);
+
+// Appends "R#" for 0xFF (not known), "R*" for 1, otherwise R and the number in octal.
+void appendRegister(std::string& line, uint8_t value);
 // The same with X in place of R.
-std::string indexRegisterText(uint8_t value);
+void appendIndexRegister(std::string& line, uint8_t value);

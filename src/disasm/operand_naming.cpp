@@ -65,7 +65,8 @@ const char* forcedSymbolName(const Annotation& record, Annotation* symbol, uint8
 
 } // namespace
 
-std::string operandText(DecodeInputs& inputs, const Annotation* record, const Operand& operand) {
+void appendOperand(std::string& line, DecodeInputs& inputs, const Annotation* record,
+                   const Operand& operand) {
     AnnotationList& list = inputs.annotations;
     const uint16_t value = operand.value;
     const char* name = nullptr;
@@ -93,7 +94,10 @@ std::string operandText(DecodeInputs& inputs, const Annotation* record, const Op
     } else {
         name = defaultName(inputs, value);
     }
-    if (name != nullptr) return name;
+    if (name != nullptr) {
+        line += name;
+        return;
+    }
 
     if (!quiet && inputs.options.warnings) {
         unsigned lineAddress = operand.lineAddress;
@@ -103,5 +107,5 @@ std::string operandText(DecodeInputs& inputs, const Annotation* record, const Op
             report("WARNING at %o: relative jump label needed\r\n", lineAddress);
         }
     }
-    return octalText(value);
+    appendOctal(line, value);
 }

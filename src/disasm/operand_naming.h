@@ -15,7 +15,8 @@ struct Operand {
                               // its ROM number in the byte two after it
 };
 
-// The operand's name, steered by the flags of the line's record (none: nullptr); the value
-// in octal when nothing names it, with a warning unless warnings are off. May mark a DAD
-// or EQU symbol named by a forced name as used.
-std::string operandText(DecodeInputs& inputs, const Annotation* record, const Operand& operand);
+// Appends the operand's name, steered by the flags of the line's record (none: nullptr),
+// to the line; the value in octal when nothing names it, with a warning unless warnings are
+// off. May mark a DAD or EQU symbol named by a forced name as used.
+void appendOperand(std::string& line, DecodeInputs& inputs, const Annotation* record,
+                   const Operand& operand);

@@ -15,45 +15,71 @@ constexpr size_t CRITICAL_LINE_LENGTH = 80;
 // How much of such a line its warning shows.
 constexpr size_t WARNING_EXCERPT_LENGTH = 32;
 
-// The line-number field for source line `number`.
-std::string numberField(int number) {
-    std::string field = formatText("%6.6d ", number);
-    for (size_t i = 0; i < NUMBER_FIELD_WIDTH && i < field.size() && field[i] == '0'; ++i)
-        field[i] = ' ';
-    return field;
+// Appends the line-number field for source line `number` (from 1 up). Built by hand rather
+// than with printf, which would cost more than all the rest of the line.
+void appendNumberField(std::string& text, int number) {
+    char field[16];
+    char* end = field + sizeof field;
+    char* first = end;
+    *--first = ' ';
+    unsigned value = static_cast<unsigned>(number);
+    do {
+        *--first = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (static_cast<size_t>(end - first) < NUMBER_FIELD_WIDTH) *--first = '0';
+    for (char* c = first; c < first + NUMBER_FIELD_WIDTH && *c == '0'; ++c) *c = ' ';
+    text.append(first, static_cast<size_t>(end - first));
+}
+
+// Drops the blanks at the end of the text from `start` on.
+void trimFrom(std::string& text, size_t start) {
+    size_t kept = text.find_last_not_of(' ');
+    text.resize(kept == std::string::npos || kept < start ? start : kept + 1);
+}
+
+// Writes the collected text to the attached file once it has grown to a full piece.
+void writeFullPiece(OutputFile& output) {
+    if (output.file == nullptr || output.text.size() < OUTPUT_PIECE) return;
+    if (!output.writeFailed && !writeToTemporaryFile(*output.file, output.text))
+        output.writeFailed = true;
+    output.text.clear();
 }
 
 } // namespace
 
 void writeLine(OutputFile& output, const Options& options, const std::string& text) {
+    std::string& out = output.text;
     if (!options.sourceOnly) {
         // A listing line as it is, less its trailing blanks.
         size_t kept = text.find_last_not_of(' ');
-        output.text.append(text, 0, kept == std::string::npos ? 0 : kept + 1);
-        output.text += "\r\n";
+        out.append(text, 0, kept == std::string::npos ? 0 : kept + 1);
+        out += "\r\n";
+        writeFullPiece(output);
         return;
     }
 
     if (!text.empty() && text[0] == '.') return;
     int number = output.outputLineNumber++;
-    std::string line = numberField(number);
-    // The address, bytes and ':' columns are left out.
-    if (text.size() > COLUMN_LABEL) line.append(text, COLUMN_LABEL);
-    size_t kept = line.find_last_not_of(' ');
-    line.resize(kept == std::string::npos ? 0 : kept + 1);
+    // The line is built at the end of the text: the number field, then the line without
+    // its address, bytes and ':' columns, less its trailing blanks.
+    const size_t start = out.size();
+    appendNumberField(out, number);
+    if (text.size() > COLUMN_LABEL) out.append(text, COLUMN_LABEL);
+    trimFrom(out, start);
 
-    size_t length = line.size();
+    size_t length = out.size() - start;
     if (options.warnings && length == CRITICAL_LINE_LENGTH) {
         report("WARNING: output line len=%d -- %s\r\n", static_cast<int>(length),
-               line.substr(0, WARNING_EXCERPT_LENGTH).c_str());
-        line += " !";
+               out.substr(start, WARNING_EXCERPT_LENGTH).c_str());
+        out += " !";
         if (options.warnLineLength) report("WARNING: line %d len > 80", number);
     } else if (options.warnLineLength && length >= CRITICAL_LINE_LENGTH) {
         report("WARNING: line %d len > 80", number);
     }
 
-    output.text += line;
-    output.text += "\r\n";
+    out += "\r\n";
+    writeFullPiece(output);
 }
 
 // A 12-hour clock: midnight is 12 AM, noon 12 PM.

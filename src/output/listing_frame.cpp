@@ -44,26 +44,24 @@ static_assert(std::size(helpBlock) == 24);
 constexpr const char* SEPARATOR = ".dis";
 constexpr int64_t HIGHEST_ADDRESS = 0xFFFF;
 
-// A symbol's line: "%s DAD %o:%o" (source: "%s DAD %o") or "%s EQU %o", then its comment.
-std::string symbolLine(const Annotation& symbol, bool sourceOnly) {
-    std::string name = symbol.label;
-    padTo(name, SYMBOL_NAME_WIDTH);
-    std::string line(COLUMN_COLON, ' ');
+// Fills `line` with a symbol's line: the colon, the name padded to its width, then
+// "DAD address:ROM" (source: "DAD address") or "EQU value", then its comment.
+void symbolLine(std::string& line, const Annotation& symbol, bool sourceOnly) {
+    line.assign(COLUMN_COLON, ' ');
     line += ':';
-    if (symbol.kind == KIND_EQU)
-        line += formatText("%s EQU %o", name.c_str(), keyAddress(symbol.key));
-    else if (sourceOnly)
-        line += formatText("%s DAD %o", name.c_str(), keyAddress(symbol.key));
-    else
-        line += formatText("%s DAD %o:%o", name.c_str(), keyAddress(symbol.key), symbol.aux);
+    line += symbol.label;
+    padTo(line, COLUMN_LABEL + SYMBOL_NAME_WIDTH);
+    line += symbol.kind == KIND_EQU ? " EQU " : " DAD ";
+    appendOctal(line, keyAddress(symbol.key));
+    if (symbol.kind != KIND_EQU && !sourceOnly) appendOctalAfter(line, ':', symbol.aux);
     if (!symbol.comment.empty()) {
         if (line.size() < COLUMN_BANG)
             padTo(line, COLUMN_BANG);
         else if (line.back() != ' ')
             line += ' ';
-        line += "! " + symbol.comment;
+        line += "! ";
+        line += symbol.comment;
     }
-    return line;
 }
 
 // One block of symbols of one kind, then its separator. Records that a forced name created
@@ -83,10 +81,15 @@ void writeSymbolBlock(const AnnotationList& list, const Options& options, Output
                      [](const Annotation* a, const Annotation* b) {
                          return symbolOrdinal(a->key) < symbolOrdinal(b->key);
                      });
-    for (const Annotation* symbol : created)
-        writeLine(output, options, symbolLine(*symbol, options.sourceOnly));
-    for (const Annotation* symbol : fromLines)
-        writeLine(output, options, symbolLine(*symbol, options.sourceOnly));
+    std::string line;
+    for (const Annotation* symbol : created) {
+        symbolLine(line, *symbol, options.sourceOnly);
+        writeLine(output, options, line);
+    }
+    for (const Annotation* symbol : fromLines) {
+        symbolLine(line, *symbol, options.sourceOnly);
+        writeLine(output, options, line);
+    }
     writeLine(output, options, SEPARATOR);
 }
 
@@ -145,74 +148,83 @@ void writeBody(DecodeInputs& inputs, OutputFile& output, uint32_t start) {
     } while ((state.position >> 16) - base < inputs.image.size);
 }
 
-// A dot command line: the keyword, the address, then the rest (if any) after a blank.
-std::string dotLine(const char* keyword, uint32_t address) {
-    std::string line = keyword;
-    line += ' ';
-    appendOctal(line, address);
+// Fills `line` with a dot command: the keyword, the address, then the rest (if any) after
+// a blank. The dump has a line or more for every record, so one line is filled again and
+// again rather than a new string made for each.
+std::string& dotLine(std::string& line, const char* keyword, uint32_t address) {
+    line.clear();
+    line += keyword;
+    appendOctalAfter(line, ' ', address);
     return line;
 }
 
-std::string dotLine(const char* keyword, uint32_t address, uint32_t number) {
-    std::string line = dotLine(keyword, address);
-    line += ' ';
-    appendOctal(line, number);
+std::string& dotLine(std::string& line, const char* keyword, uint32_t address, uint32_t number) {
+    dotLine(line, keyword, address);
+    appendOctalAfter(line, ' ', number);
     return line;
 }
 
-std::string dotLine(const char* keyword, uint32_t address, const char* text) {
-    return dotLine(keyword, address) + ' ' + text;
+std::string& dotLine(std::string& line, const char* keyword, uint32_t address, const char* text) {
+    dotLine(line, keyword, address);
+    line += ' ';
+    line += text;
+    return line;
 }
 
-// The region directive that carries a record's kind (and count); none for the kinds
-// that have none.
-std::string regionDirective(const Annotation& record) {
+// Fills `line` with the region directive that carries a record's kind (and count); false,
+// with the line left as it was, for the kinds that have none.
+bool regionDirective(std::string& line, const Annotation& record) {
     const uint32_t address = keyAddress(record.key);
     switch (record.kind) {
-    case KIND_COD: return dotLine(".cod", address, record.aux);
-    case KIND_BYT: return dotLine(".byt", address, record.aux);
-    case KIND_ASC: return dotLine(".asc", address, record.aux);
-    case KIND_ASP: return dotLine(".asp", address);
-    case KIND_BSZ: return dotLine(".bsz", address, record.aux);
-    case KIND_DEF: return dotLine(".def", address, record.flags & FLAG_DEF_ROM ? 1 : 0);
-    case KIND_DRP: return dotLine(".drp", address);
+    case KIND_COD: dotLine(line, ".cod", address, record.aux); return true;
+    case KIND_BYT: dotLine(line, ".byt", address, record.aux); return true;
+    case KIND_ASC: dotLine(line, ".asc", address, record.aux); return true;
+    case KIND_ASP: dotLine(line, ".asp", address); return true;
+    case KIND_BSZ: dotLine(line, ".bsz", address, record.aux); return true;
+    case KIND_DEF: dotLine(line, ".def", address, record.flags & FLAG_DEF_ROM ? 1 : 0); return true;
+    case KIND_DRP: dotLine(line, ".drp", address); return true;
     case KIND_COM:
     case KIND_LAB:
     case KIND_DAD:
     case KIND_EQU:
-        return std::string();
+        return false;
     }
-    return std::string();
+    return false;
 }
 
 // Every record as dot commands, in key order: region directive, .lab, .com or .eol, the
-// forced names and .gto.
+// forced names and .gto. A source file keeps no dot commands (writeLine drops them), so
+// under -s none is made.
 void writeDirectiveDump(const AnnotationList& list, const Options& options, OutputFile& output) {
+    if (options.sourceOnly) return;
     bool anyComLine = false;
     uint32_t comAddress = 0;
     uint32_t comNumber = 0;
-    auto write = [&](const std::string& line) { writeLine(output, options, line); };
+    std::string line;
+    auto write = [&](const std::string& text) { writeLine(output, options, text); };
     for (const Annotation* record = list.head; record; record = record->next) {
         const uint32_t address = keyAddress(record->key);
-        std::string region = regionDirective(*record);
-        if (!region.empty()) write(region);
+        if (regionDirective(line, *record)) write(line);
         if (!isSymbol(*record)) {
-            if (record->label[0] != '\0') write(dotLine(".lab", address, record->label));
+            if (record->label[0] != '\0') write(dotLine(line, ".lab", address, record->label));
             if (!record->comment.empty()) {
                 if (record->kind == KIND_COM) {
                     comNumber = anyComLine && address == comAddress ? comNumber + 1 : 0;
                     anyComLine = true;
                     comAddress = address;
-                    write(dotLine(".com", address, comNumber) + ' ' + record->comment);
+                    dotLine(line, ".com", address, comNumber);
+                    line += ' ';
+                    line += record->comment;
+                    write(line);
                 } else {
-                    write(dotLine(".eol", address, record->comment.c_str()));
+                    write(dotLine(line, ".eol", address, record->comment.c_str()));
                 }
             }
         }
-        if (record->flags & FLAG_FEQ) write(dotLine(".feq", address, record->forcedName));
-        if (record->flags & FLAG_FDA) write(dotLine(".fda", address, record->forcedName));
-        if (record->flags & FLAG_FGL) write(dotLine(".fgl", address, record->forcedName));
-        if (record->flags & FLAG_GTO) write(dotLine(".gto", address));
+        if (record->flags & FLAG_FEQ) write(dotLine(line, ".feq", address, record->forcedName));
+        if (record->flags & FLAG_FDA) write(dotLine(line, ".fda", address, record->forcedName));
+        if (record->flags & FLAG_FGL) write(dotLine(line, ".fgl", address, record->forcedName));
+        if (record->flags & FLAG_GTO) write(dotLine(line, ".gto", address));
     }
 }
 

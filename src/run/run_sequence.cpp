@@ -2,7 +2,6 @@
 // the old listing (or source file) is replaced only by a run that reaches its end.
 #include "run/run_sequence.h"
 
-#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 
@@ -71,18 +70,11 @@ int runKorvand(int argc, char** argv, Run& run) {
     run.listingName = withExtension(run.listingName, ".lst");
     FileStamp seen;
     FileLock lock;
-    size_t listingLength;
     {
         FileBytes text = listingText(run, seen, lock);
-        listingLength = text.length;
         readListing(run.annotations, run.options, run.image, text.data.get(), text.length,
                     lines);
     }
-    // The new text is built in one buffer as long as the old listing (a listing run after
-    // run keeps its length), or some thirty bytes for each byte of the image for a first
-    // listing; taken right away, it takes the place the old text has just given back.
-    OutputFile output;
-    output.text.reserve(std::max<size_t>(listingLength, size_t(32) * run.image.size));
     // A source run leaves the listing alone and replaces the source file instead.
     std::string outputName = run.listingName;
     if (run.options.sourceOnly) {
@@ -95,9 +87,13 @@ int runKorvand(int argc, char** argv, Run& run) {
     if (!createTemporaryFile(target, temporary))
         fatal(STATUS_OUTPUT, "Error creating temp .LST file %s", temporary.name.c_str());
 
+    // The new text goes to the temporary file piece by piece as it is made; a failed write
+    // is reported here, once the text is done, like a failure of the last piece.
+    OutputFile output;
+    output.file = &temporary;
     DecodeInputs inputs = decodeInputs(run);
     writeListing(inputs, run.inputName, output, timestampText());
-    if (!writeAndClose(temporary, output.text)) {
+    if (output.writeFailed || !writeAndClose(temporary, output.text)) {
         removeTemporaryFile(temporary);
         fatal(STATUS_OUTPUT, "Error writing temp .LST file %s\r\n", temporary.name.c_str());
     }

@@ -20,6 +20,9 @@ TEST(Console, OctalNumbersAsPrintfWritesThem) {
             EXPECT_EQ(text, std::string("x") + expected) << value << " in " << width;
         }
         EXPECT_EQ(octalText(value), formatText("%o", value));
+        std::string field = "x";
+        appendOctalAfter(field, ':', value);
+        EXPECT_EQ(field, formatText("x:%o", value));
     }
 }
 

@@ -74,7 +74,7 @@ protected:
         std::strncpy(record.forcedName, at.forced, sizeof record.forcedName - 1);
         Decoded result;
         DecodeInputs inputs = decodeInputs(run);
-        result.text = decodeInstruction(inputs, state, at.flags != 0 ? &record : nullptr);
+        appendInstruction(result.text, inputs, state, at.flags != 0 ? &record : nullptr);
         result.consumed = state.itemOffset - offset;
         result.drp = state.currentDrp;
         result.arp = state.currentArp;

@@ -125,8 +125,12 @@ TEST(OpcodeTable, RegisterTexts) {
         {036, "R36", "X36"}, {077, "R77", "X77"}, {0xFF, "R#", "X#"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(registerText(c.value), c.text);
-        EXPECT_EQ(indexRegisterText(c.value), c.indexText);
+        std::string text = "LDB  ";
+        appendRegister(text, c.value);
+        EXPECT_EQ(text, std::string("LDB  ") + c.text);
+        std::string indexText;
+        appendIndexRegister(indexText, c.value);
+        EXPECT_EQ(indexText, c.indexText);
     }
 }
 

@@ -70,7 +70,7 @@ protected:
         testing::internal::CaptureStdout();
         Named named;
         DecodeInputs inputs = decodeInputs(run);
-        named.text = operandText(inputs, record, {value, isLiteral, LINE_ADDRESS, operandOffset});
+        appendOperand(named.text, inputs, record, {value, isLiteral, LINE_ADDRESS, operandOffset});
         named.printed = testing::internal::GetCapturedStdout();
         return named;
     }
@@ -290,7 +290,8 @@ TEST_F(OperandNaming, RomNumberOfAnInstructionOperand) {
         state.currentDrp = 0;
         testing::internal::CaptureStdout();
         DecodeInputs inputs = decodeInputs(run);
-        std::string text = decodeInstruction(inputs, state, marked);
+        std::string text;
+        appendInstruction(text, inputs, state, marked);
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(state.itemOffset, 020 + c.consumed);

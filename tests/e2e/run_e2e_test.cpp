@@ -252,19 +252,29 @@ TEST(Run, FailedWriteLeavesTheOldListing) {
     GTEST_SKIP() << "Windows has no file size limit to make a write fail; "
                     "Run.ListingHeldOpenIsNotReplaced shows a failed swap there";
 #else
-    ScratchDir dir;
-    dir.write("rom1", std::vector<uint8_t>(8, 0));
-    dir.write("rom1.lst", std::string("! old\r\n"));
-    // A file size limit far below the listing's size: the write fails half-way.
-    ToolResult result = runTool(dir, {"rom1", "-a1"}, [] {
-        struct rlimit limit = {1000, 1000};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    });
-    EXPECT_EQ(result.output,
-              "Error writing temp .LST file _tmp." + std::to_string(result.processId) + ".LST\r\n");
-    EXPECT_EQ(result.status, 9);
-    EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");
-    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+    // A file size limit far below the listing's size: the write fails half-way. A small
+    // listing fails in its one write at the end; a large one (some 340 KB) fails in a piece
+    // written while the text is still being made, after two pieces went out well.
+    struct Case {
+        size_t imageSize;
+        rlim_t sizeLimit;
+    };
+    const Case cases[] = {{8, 1000}, {8192, 150000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.imageSize);
+        ScratchDir dir;
+        dir.write("rom1", std::vector<uint8_t>(c.imageSize, 0));
+        dir.write("rom1.lst", std::string("! old\r\n"));
+        ToolResult result = runTool(dir, {"rom1", "-a1"}, [limit = c.sizeLimit] {
+            struct rlimit size = {limit, limit};
+            setrlimit(RLIMIT_FSIZE, &size);
+        });
+        EXPECT_EQ(result.output, "Error writing temp .LST file _tmp." +
+                                     std::to_string(result.processId) + ".LST\r\n");
+        EXPECT_EQ(result.status, 9);
+        EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");
+        EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+    }
 #endif
 }
 

@@ -2,10 +2,20 @@
 // its messages, and the title's timestamp.
 #include "output/line_writer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "support/tool_runner.h"
 
 namespace {
 
@@ -149,6 +159,65 @@ TEST(LineWriterTest, DeleteCommentsDoesNotChangeTheLengthRule) {
     options.deleteComments = true;
     Written written = writeAll(options, {bodyLineForSourceLength(80)});
     EXPECT_EQ(written.text.substr(80), " !\r\n");
+}
+
+// Lines of many lengths, some with trailing blanks and some dot lines, some 340 KB in all.
+std::vector<std::string> manyLines() {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) {
+        std::string line = i % 7 == 0 ? ".eol 60000 " : "060000  240 036        :LABEL    ";
+        line.append(static_cast<size_t>(i * 37 % 230), static_cast<char>('A' + i % 26));
+        if (i % 3 == 0) line += "   ";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST(LineWriterTest, WithAFileTheTextGoesOutInPiecesAndEndsTheSame) {
+    const std::vector<std::string> lines = manyLines();
+    for (bool sourceOnly : {false, true}) {
+        SCOPED_TRACE(sourceOnly ? "source" : "listing");
+        Options options;
+        options.sourceOnly = sourceOnly;
+        OutputFile whole;
+        for (const std::string& line : lines) writeLine(whole, options, line);
+        ASSERT_GT(whole.text.size(), 3 * OUTPUT_PIECE);
+
+        ScratchDir dir;
+        TemporaryFile temporary;
+        ASSERT_TRUE(createTemporaryFile((dir.path() / "rom1.lst").string(), temporary));
+        OutputFile streamed;
+        streamed.file = &temporary;
+        size_t mostHeld = 0;
+        for (const std::string& line : lines) {
+            writeLine(streamed, options, line);
+            mostHeld = std::max(mostHeld, streamed.text.size());
+        }
+        EXPECT_LT(mostHeld, OUTPUT_PIECE);
+        EXPECT_FALSE(streamed.writeFailed);
+        EXPECT_EQ(streamed.outputLineNumber, whole.outputLineNumber);
+        ASSERT_TRUE(writeAndClose(temporary, streamed.text));
+        EXPECT_TRUE(dir.read(std::filesystem::path(temporary.name).filename().string()) == whole.text);
+    }
+}
+
+TEST(LineWriterTest, AFailedWriteIsRememberedAndTheTextStaysSmall) {
+    ScratchDir dir;
+    dir.write("readonly", std::string());
+    TemporaryFile unwritable;
+    unwritable.handle = open((dir.path() / "readonly").string().c_str(), O_RDONLY);
+    ASSERT_GE(unwritable.handle, 0);
+    OutputFile output;
+    output.file = &unwritable;
+    size_t mostHeld = 0;
+    for (const std::string& line : manyLines()) {
+        writeLine(output, Options{}, line);
+        mostHeld = std::max(mostHeld, output.text.size());
+    }
+    close(unwritable.handle);
+    EXPECT_TRUE(output.writeFailed);
+    EXPECT_LT(mostHeld, OUTPUT_PIECE);
+    EXPECT_EQ(dir.read("readonly"), "");
 }
 
 TEST(LineWriterTest, TimestampUsesATwelveHourClock) {
