@@ -343,15 +343,40 @@ constexpr auto packedKeywords = [] {
     return packed;
 }();
 
+// A keyword is found without comparing it with every entry: its packed letters, multiplied
+// by this number, pick one slot of a small table, which holds the index of the only entry
+// that can match (or -1). The assertion below proves that no two keywords share a slot.
+constexpr uint32_t KEYWORD_MULTIPLIER = 0x85EBCA6Bu;
+constexpr unsigned KEYWORD_SLOT_BITS = 6;
+
+constexpr size_t keywordSlot(uint32_t letters) {
+    return static_cast<uint32_t>(letters * KEYWORD_MULTIPLIER) >> (32 - KEYWORD_SLOT_BITS);
+}
+
+constexpr auto keywordBySlot = [] {
+    std::array<int8_t, size_t(1) << KEYWORD_SLOT_BITS> slots{};
+    for (int8_t& slot : slots) slot = -1;
+    for (size_t i = 0; i < packedKeywords.size(); ++i)
+        slots[keywordSlot(packedKeywords[i])] = static_cast<int8_t>(i);
+    return slots;
+}();
+
+constexpr bool everyKeywordHasItsOwnSlot() {
+    for (size_t i = 0; i < packedKeywords.size(); ++i) {
+        if (keywordBySlot[keywordSlot(packedKeywords[i])] != static_cast<int8_t>(i)) return false;
+    }
+    return true;
+}
+static_assert(everyKeywordHasItsOwnSlot());
+
 // Reads the operands of a dot command; false when the line is ignored.
 bool parseDotLine(const char* start, DotLine& dot) {
     const uint32_t letters = packedKeyword(start);
     const DotKeyword* found = nullptr;
-    for (size_t i = 0; letters != 0 && i < packedKeywords.size(); ++i) {
-        if (packedKeywords[i] == letters) {
-            found = &dotKeywords[i];
-            break;
-        }
+    if (letters != 0) {
+        const int8_t index = keywordBySlot[keywordSlot(letters)];
+        if (index >= 0 && packedKeywords[static_cast<size_t>(index)] == letters)
+            found = &dotKeywords[index];
     }
     if (found == nullptr || found->operands == OPERANDS_NONE) return false;
     dot.command = found->command;

@@ -53,9 +53,16 @@ struct ProgramImage {
 uint32_t bodyStart(const ProgramImage& image, bool isRom);
 
 // The one reader of image bytes: 0 for any offset outside [0, size).
-uint8_t imageByte(const ProgramImage& image, int64_t offset);
+inline uint8_t imageByte(const ProgramImage& image, int64_t offset) {
+    if (offset < 0 || offset >= static_cast<int64_t>(image.size) ||
+        offset >= static_cast<int64_t>(image.bytes.size()))
+        return 0;
+    return image.bytes[static_cast<size_t>(offset)];
+}
 // Little-endian word at offset, each byte through imageByte.
-uint16_t imageWord(const ProgramImage& image, int64_t offset);
+inline uint16_t imageWord(const ProgramImage& image, int64_t offset) {
+    return static_cast<uint16_t>(imageByte(image, offset) | imageByte(image, offset + 1) << 8);
+}
 
 // Turns a file's bytes into the image: unwraps, clips and checks a binary program.
 // `image` arrives with base, end and globalsInside as the option step left them.
