@@ -93,6 +93,7 @@ void linkBefore(AnnotationList& list, Annotation* record, Annotation* before) {
 }
 
 constexpr size_t ADDRESSES = 0x10000;
+constexpr size_t TEXT_BLOCK_SIZE = 65536;
 constexpr size_t BITS = 64;
 
 // The last record of the nearest address below `address` that has records; none when
@@ -177,7 +178,7 @@ Annotation* insertAnnotation(AnnotationList& list, const Options& options, Annot
     record.serial = list.nextSerial++;
     // Under -s with -d the source file carries no comments, so none are kept at all.
     bool keepComments = !(options.sourceOnly && options.deleteComments);
-    if (keepComments && !comment.empty()) record.comment.assign(comment);
+    if (keepComments) setComment(list, record, comment);
 
     linkInOrder(list, &record);
     if (isSymbol(record)) list.symbols.push_back(&record);
@@ -189,6 +190,22 @@ Annotation* insertAnnotation(AnnotationList& list, const Options& options, Annot
         report("ERROR: duplicate label %s\r\n", record.label);
     }
     return &record;
+}
+
+void setComment(AnnotationList& list, Annotation& record, std::string_view text) {
+    if (text.empty()) {
+        record.comment = std::string_view();
+        return;
+    }
+    if (list.textBlocks.empty() || list.textBlockSize - list.textBlockUsed < text.size()) {
+        list.textBlockSize = std::max(TEXT_BLOCK_SIZE, text.size());
+        list.textBlocks.push_back(std::make_unique<char[]>(list.textBlockSize));
+        list.textBlockUsed = 0;
+    }
+    char* kept = list.textBlocks.back().get() + list.textBlockUsed;
+    std::copy(text.begin(), text.end(), kept);
+    list.textBlockUsed += text.size();
+    record.comment = std::string_view(kept, text.size());
 }
 
 void setLabel(AnnotationList& list, Annotation& record, const char* label) {

@@ -73,10 +73,12 @@ struct Annotation {
     char forcedName[NAME_MAX_LENGTH + 1] = {}; // name forced by .feq, .fda or .fgl
     uint16_t aux = 0;                          // count, ROM number or line number by kind
     uint32_t key = 0;                          // address<<16 | seq
-    std::string comment;                       // never stored empty: empty means none
+    // Insertion order, to order records with equal keys (32 bits: memory would run out
+    // long before a listing made four thousand million records).
+    uint32_t serial = 0;
+    std::string_view comment; // kept by the list (setComment); never stored empty: empty means none
     Annotation* next = nullptr;
     Annotation* prev = nullptr;
-    uint64_t serial = 0; // insertion order, to order records with equal keys
     Annotation* sameLabel = nullptr; // the next record filed under the same label
 };
 
@@ -110,7 +112,12 @@ struct AnnotationList {
     // DAD and EQU records without a name (a forced name may be empty): what a lookup of
     // the empty name finds. Symbol records never change kind.
     std::vector<Annotation*> unnamedSymbols;
-    uint64_t nextSerial = 0;
+    uint32_t nextSerial = 0;
+    // The comments' texts, one after another in blocks that never move: thousands of
+    // comments cost a few blocks instead of an allocation each.
+    std::vector<std::unique_ptr<char[]>> textBlocks;
+    size_t textBlockSize = 0; // of the last block
+    size_t textBlockUsed = 0; // of the last block
 
     AnnotationList() = default;
     AnnotationList(const AnnotationList&) = delete;
@@ -134,6 +141,10 @@ inline bool comesFirst(const Annotation* a, const Annotation* b) {
 
 // DAD and EQU symbols: records that name a value rather than annotate an address.
 inline bool isSymbol(const Annotation& record) { return record.kind == KIND_DAD || record.kind == KIND_EQU; }
+
+// Gives the record a copy of the text as its comment, kept with the list (an empty text
+// leaves it without one).
+void setComment(AnnotationList& list, Annotation& record, std::string_view text);
 
 // Replaces the label of a record in the list (keeps the label index right); does not report.
 void setLabel(AnnotationList& list, Annotation& record, const char* label);

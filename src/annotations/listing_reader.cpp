@@ -84,8 +84,6 @@ const char* afterBang(const char* bang) {
 // A comment that must not be empty (full-line comments, symbol lines, dot-command texts).
 std::string_view nonEmptyText(std::string_view text) { return text.empty() ? std::string_view(" ") : text; }
 
-void setComment(Annotation& record, std::string_view text) { record.comment.assign(text); }
-
 void setForcedName(Annotation& record, const Name& name) { copyName(record.forcedName, name.text); }
 
 // Sets a label on a record found in place and reports it when another record carries it too.
@@ -164,7 +162,7 @@ void readCodeLine(Reader& reader, const char* line, const char* start) {
     Annotation* record = findAtKey(reader.annotations, key);
     if (record != nullptr) {
         if (!label.empty()) giveLabel(reader, *record, label);
-        if (!comment.empty()) setComment(*record, comment);
+        if (!comment.empty()) setComment(reader.annotations, *record, comment);
         return;
     }
     if (!label.empty() || !comment.empty()) insert(reader, KIND_LAB, 0, label.text, key, comment, 0);
@@ -515,7 +513,7 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
         if (record == nullptr) {
             insert(reader, KIND_LAB, 0, "", key, dot.text, 0);
         } else if (record->comment.empty()) {
-            setComment(*record, dot.text);
+            setComment(reader.annotations, *record, dot.text);
         }
         return;
     }

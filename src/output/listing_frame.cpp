@@ -164,7 +164,7 @@ std::string& dotLine(std::string& line, const char* keyword, uint32_t address, u
     return line;
 }
 
-std::string& dotLine(std::string& line, const char* keyword, uint32_t address, const char* text) {
+std::string& dotLine(std::string& line, const char* keyword, uint32_t address, std::string_view text) {
     dotLine(line, keyword, address);
     line += ' ';
     line += text;
@@ -217,7 +217,7 @@ void writeDirectiveDump(const AnnotationList& list, const Options& options, Outp
                     line += record->comment;
                     write(line);
                 } else {
-                    write(dotLine(line, ".eol", address, record->comment.c_str()));
+                    write(dotLine(line, ".eol", address, record->comment));
                 }
             }
         }

@@ -48,7 +48,7 @@ std::string describe(const Annotation& record) {
     }
     if (record.aux != 0) text += formatText(" aux=%o", record.aux);
     if (record.label[0] != 0) text += std::string(" lab=") + record.label;
-    if (!record.comment.empty()) text += " eol=[" + record.comment + "]";
+    if (!record.comment.empty()) text += " eol=[" + std::string(record.comment) + "]";
     if (record.forcedName[0] != 0) text += std::string(" fn=") + record.forcedName;
     return text;
 }
