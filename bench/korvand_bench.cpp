@@ -70,8 +70,7 @@ void fullRun(benchmark::State& state, const std::string& listing) {
         run->image.size = ROM_SIZE;
         run->image.romNumber = bytes[0];
         std::string text = listing;
-        LineTable lines;
-        readListing(run->annotations, run->options, run->image, text.data(), text.size(), lines);
+        readListing(run->annotations, run->options, run->image, text.data(), text.size());
         OutputFile output;
         DecodeInputs inputs = decodeInputs(*run);
         writeListing(inputs, run->inputName, output, "12/13/2026 08:00:00 PM");

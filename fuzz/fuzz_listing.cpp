@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     size_t length = size - 1;
     std::unique_ptr<char[]> text = zeroTerminated(data + 1, length);
-    LineTable lines;
-    readListing(run->annotations, run->options, run->image, text.get(), length, lines);
+    readListing(run->annotations, run->options, run->image, text.get(), length);
     text.reset();
 
     OutputFile output;

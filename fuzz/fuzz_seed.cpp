@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::unique_ptr<char[]> text =
         zeroTerminated(reinterpret_cast<const uint8_t*>(seed.text.data()), seed.text.size());
-    LineTable lines;
-    readListing(run->annotations, run->options, run->image, text.get(), seed.text.size(), lines);
+    readListing(run->annotations, run->options, run->image, text.get(), seed.text.size());
     text.reset();
 
     OutputFile output;

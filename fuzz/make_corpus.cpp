@@ -95,8 +95,7 @@ std::string toolListing(const std::vector<std::string>& arguments) {
     }
     std::unique_ptr<char[]> text =
         zeroTerminated(reinterpret_cast<const uint8_t*>(seed.text.data()), seed.text.size());
-    LineTable lines;
-    readListing(run->annotations, run->options, run->image, text.get(), seed.text.size(), lines);
+    readListing(run->annotations, run->options, run->image, text.get(), seed.text.size());
     OutputFile output;
     DecodeInputs inputs = decodeInputs(*run);
     writeListing(inputs, run->inputName, output, FIXED_TIMESTAMP);

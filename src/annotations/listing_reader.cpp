@@ -36,8 +36,12 @@ struct Reader {
     AnnotationList& annotations;
     const Options& options;
     const ProgramImage& image;
-    const LineTable& lines;
-    std::vector<int> nextCodeLine; // per line: the first later line with a digit in column 1, or -1
+    const LineCursor& lines;
+    // The search ahead for the next code line (a line with a digit in its very first
+    // column), which a full-line comment is keyed to: where the last search found one
+    // (`length` for none), and its own state over the text, which only moves forward.
+    size_t nextCodeLineAt = LineEnds::NOT_SEARCHED;
+    LineEnds ahead = {};
     uint32_t readPosition = 0;     // key of the last code line or full-line comment read
     bool positionKnown = false;    // a code line or full-line comment has been read
     uint32_t dadOrdinal = 0;
@@ -191,11 +195,26 @@ void addComment(Reader& reader, uint32_t key, std::string_view text) {
     if (last == NO_COMMENT || key >= last) last = key;
 }
 
+// Where the first line after the one just read starts whose very first character is a
+// digit (`length` when there is none). The lines ahead are looked at without being cut;
+// what was found stays good until the reading passes it, so a long run of comments does
+// not search the text again.
+size_t nextCodeLine(Reader& reader) {
+    const LineCursor& lines = reader.lines;
+    if (reader.nextCodeLineAt != LineEnds::NOT_SEARCHED && reader.nextCodeLineAt >= lines.at)
+        return reader.nextCodeLineAt;
+    size_t at = lines.at;
+    while (at < lines.length && !isDecimalDigit(lines.text[at]))
+        at = lineAfterEnd(lines.text, lines.length, lineEndFrom(reader.ahead, at));
+    reader.nextCodeLineAt = at;
+    return at;
+}
+
 // A full-line comment keeps its place before the next code line: it is keyed to the next
 // line with a digit in its very first column, to the body's first address before any code
 // line, and to the address after the last code line when no code line follows. Two
 // comments never share a key: the body shows only one record per key.
-void readCommentLine(Reader& reader, int index, const char* start) {
+void readCommentLine(Reader& reader, const char* start) {
     const char* text = start;
     if (*text == '!') text = afterBang(text);
     std::string_view comment = nonEmptyText(commentText(text));
@@ -204,9 +223,9 @@ void readCommentLine(Reader& reader, int index, const char* start) {
     if (!reader.positionKnown) {
         position = keyAt(bodyStart(reader.image, reader.options.isRom), 0);
     } else if (keySeq(position) == SEQ_ADDRESS) {
-        int codeLine = reader.nextCodeLine[static_cast<size_t>(index)];
-        if (codeLine >= 0) {
-            const char* cursor = reader.lines.lines[static_cast<size_t>(codeLine)];
+        size_t codeLine = nextCodeLine(reader);
+        if (codeLine < reader.lines.length) {
+            const char* cursor = reader.lines.text + codeLine;
             position = keyAt(static_cast<uint32_t>(parseNumber(cursor)), 0);
         } else {
             position = keyAt(keyAddress(position) + 1, 0);
@@ -541,30 +560,19 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
     }
 }
 
-// For every line, the first later line whose very first character is a digit (-1 if
-// none): a full-line comment after a code line is keyed to that line's address. One
-// backward pass, so a long run of comments does not rescan the text.
-std::vector<int> findNextCodeLines(const LineTable& lines) {
-    std::vector<int> next(lines.lines.size(), -1);
-    int following = -1;
-    for (size_t i = lines.lines.size(); i-- > 0;) {
-        next[i] = following;
-        if (isDecimalDigit(lines.lines[i][0])) following = static_cast<int>(i);
-    }
-    return next;
-}
-
 } // namespace
 
 void readListing(AnnotationList& annotations, const Options& options, const ProgramImage& image,
-                 char* text, size_t length, LineTable& lines) {
-    splitLines(text, length, lines);
-    Reader reader{annotations, options, image, lines, findNextCodeLines(lines)};
+                 char* text, size_t length) {
+    // The lines are cut and read one at a time, with no table of them all.
+    LineCursor lines = startLines(text, length);
+    Reader reader{annotations, options, image, lines};
+    reader.ahead = LineEnds{text, length};
 
-    for (size_t index = 0; index < lines.lines.size(); ++index) {
-        const char* line = lines.lines[index];
+    int lineNumber = 0;
+    while (const char* line = nextLine(lines)) {
+        ++lineNumber;
         const char* start = skipBlanks(line);
-        int lineNumber = static_cast<int>(index) + 1;
         if (*start == '.') {
             DotLine dot;
             if (parseDotLine(start, dot)) applyDotLine(reader, dot);
@@ -573,7 +581,7 @@ void readListing(AnnotationList& annotations, const Options& options, const Prog
         } else if (*start == ':') {
             readSymbolLine(reader, lineNumber, start);
         } else {
-            readCommentLine(reader, static_cast<int>(index), start);
+            readCommentLine(reader, start);
         }
     }
 }

@@ -9,6 +9,6 @@
 #include "inputs/text_lines.h"
 
 // Adds what the text says to the annotations. text[length] must be a zero byte; the text
-// is cut into lines in place, into `lines`.
+// is cut into lines in place.
 void readListing(AnnotationList& annotations, const Options& options, const ProgramImage& image,
-                 char* text, size_t length, LineTable& lines);
+                 char* text, size_t length);

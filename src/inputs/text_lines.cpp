@@ -5,9 +5,6 @@
 
 namespace {
 
-constexpr char CR = '\r';
-constexpr char LF = '\n';
-
 bool isOctalDigit(char c) { return c >= '0' && c <= '7'; }
 
 // A UTF-8 byte-order mark, which some editors put in front of a text they save.
@@ -15,36 +12,21 @@ const char BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
 
 } // namespace
 
-void splitLines(char* text, size_t length, LineTable& table) {
-    table.lines.clear();
+LineCursor startLines(char* text, size_t length) {
     // The mark is no part of the first line: read as text, it would make a listing's title
     // a full-line comment that comes back on every run.
     const size_t markLength = sizeof BYTE_ORDER_MARK - 1;
     size_t at = length >= markLength && std::memcmp(text, BYTE_ORDER_MARK, markLength) == 0
                     ? markLength
                     : 0;
-    // The next CR and the next LF at or after the cursor (`length` when there is none),
-    // each found again only once the cursor has passed it: every byte is looked at once
-    // for each, whatever line ends the text uses.
-    auto next = [&](char end, size_t from) {
-        const void* found = std::memchr(text + from, end, length - from);
-        return found ? static_cast<size_t>(static_cast<const char*>(found) - text) : length;
-    };
+    return LineCursor{text, length, at, LineEnds{text, length}};
+}
+
+void splitLines(char* text, size_t length, LineTable& table) {
+    table.lines.clear();
     table.lines.reserve(length / 32 + 1); // a guess at the count of lines, to grow seldom
-    size_t nextCr = 0, nextLf = 0;
-    bool started = false;
-    while (at < length) {
-        table.lines.push_back(text + at);
-        if (!started || nextCr < at) nextCr = next(CR, at);
-        if (!started || nextLf < at) nextLf = next(LF, at);
-        started = true;
-        at = nextCr < nextLf ? nextCr : nextLf;
-        if (at == length) break; // the last line has no line end of its own
-        // CR LF is one line end; a CR alone or an LF alone is one too.
-        bool crLf = text[at] == CR && at + 1 < length && text[at + 1] == LF;
-        text[at++] = 0;
-        if (crLf) text[at++] = 0;
-    }
+    LineCursor cursor = startLines(text, length);
+    while (char* line = nextLine(cursor)) table.lines.push_back(line);
 }
 
 // The decimal form is tried first: a run of 0-9 followed by D or d. Anything else is

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,55 @@ struct LineTable {
     std::vector<char*> lines;
 };
 
-// Cuts text[0..length) into lines at CR, LF or CR LF, overwriting each line end with
-// a zero byte; a UTF-8 byte-order mark at the start is skipped. text[length] must be a
-// zero byte. Replaces what the table held.
+// Finds the line ends of a text (CR, LF, or CR LF as one) from positions that never go
+// back: the next CR and the next LF are each searched for again only once the position has
+// passed them, so every byte is looked at once for each, whatever line ends the text uses.
+struct LineEnds {
+    static constexpr size_t NOT_SEARCHED = std::numeric_limits<size_t>::max();
+    const char* text = nullptr;
+    size_t length = 0;
+    size_t nextCr = NOT_SEARCHED;
+    size_t nextLf = NOT_SEARCHED;
+};
+// The first CR or LF at or after `from`, or `length` when there is none.
+inline size_t lineEndFrom(LineEnds& ends, size_t from) {
+    auto next = [&](char end) {
+        const void* found = std::memchr(ends.text + from, end, ends.length - from);
+        return found ? static_cast<size_t>(static_cast<const char*>(found) - ends.text) : ends.length;
+    };
+    if (ends.nextCr == LineEnds::NOT_SEARCHED || ends.nextCr < from) ends.nextCr = next('\r');
+    if (ends.nextLf == LineEnds::NOT_SEARCHED || ends.nextLf < from) ends.nextLf = next('\n');
+    return ends.nextCr < ends.nextLf ? ends.nextCr : ends.nextLf;
+}
+// Where the line after a line end at `end` starts (`length` when the end is the text's).
+// CR LF is one line end; a CR alone or an LF alone is one too.
+inline size_t lineAfterEnd(const char* text, size_t length, size_t end) {
+    if (end >= length) return length;
+    bool crLf = text[end] == '\r' && end + 1 < length && text[end + 1] == '\n';
+    return end + (crLf ? 2 : 1);
+}
+
+// Cuts text[0..length) into lines one at a time, in place: each line end is overwritten
+// with zero bytes. A UTF-8 byte-order mark at the start is skipped; text[length] must be
+// a zero byte. `at` is where the next line starts.
+struct LineCursor {
+    char* text = nullptr;
+    size_t length = 0;
+    size_t at = 0;
+    LineEnds ends;
+};
+LineCursor startLines(char* text, size_t length);
+// The next line, zero-terminated, or nullptr after the last one.
+inline char* nextLine(LineCursor& cursor) {
+    if (cursor.at >= cursor.length) return nullptr;
+    char* line = cursor.text + cursor.at;
+    const size_t end = lineEndFrom(cursor.ends, cursor.at);
+    cursor.at = lineAfterEnd(cursor.text, cursor.length, end);
+    for (size_t i = end; i < cursor.at; ++i) cursor.text[i] = 0;
+    return line;
+}
+
+// All the lines of the text at once, as nextLine cuts them. Replaces what the table held.
 void splitLines(char* text, size_t length, LineTable& table);
 
 // Reads one number field at the cursor (octal, or decimal with a trailing D) and moves

@@ -16,7 +16,7 @@
 namespace {
 
 // The globals file of the chosen model, when it can be read; silently none otherwise.
-void readGlobalsFile(Run& run, LineTable& lines) {
+void readGlobalsFile(Run& run) {
     FileBytes contents;
     switch (readWholeFile(globalsFileName(run.options.model85), contents)) {
     case READ_OK: break;
@@ -24,6 +24,7 @@ void readGlobalsFile(Run& run, LineTable& lines) {
     case READ_UNREADABLE: return;
     case READ_NO_MEMORY: fatal(STATUS_GLOBALS_MEMORY, "Error allocating GLOBALS buffer\r\n");
     }
+    LineTable lines;
     readGlobals(contents.data.get(), contents.length, run.options.model85, lines, run.globals);
 }
 
@@ -64,16 +65,14 @@ int runKorvand(int argc, char** argv, Run& run) {
     readCommandLine(argc, argv, run);
     loadImage(run.inputName, run.options, run.image);
 
-    LineTable lines;
-    readGlobalsFile(run, lines);
+    readGlobalsFile(run);
 
     run.listingName = withExtension(run.listingName, ".lst");
     FileStamp seen;
     FileLock lock;
     {
         FileBytes text = listingText(run, seen, lock);
-        readListing(run.annotations, run.options, run.image, text.data.get(), text.length,
-                    lines);
+        readListing(run.annotations, run.options, run.image, text.data.get(), text.length);
     }
     // A source run leaves the listing alone and replaces the source file instead.
     std::string outputName = run.listingName;

@@ -65,9 +65,8 @@ std::vector<std::string> describeList(const AnnotationList& list) {
 std::string read(Run& run, const std::string& text) {
     std::vector<char> buffer(text.begin(), text.end());
     buffer.push_back(0);
-    LineTable lines;
     testing::internal::CaptureStdout();
-    readListing(run.annotations, run.options, run.image, buffer.data(), text.size(), lines);
+    readListing(run.annotations, run.options, run.image, buffer.data(), text.size());
     return testing::internal::GetCapturedStdout();
 }
 
