@@ -3,9 +3,12 @@
 // listing of 100000 lines. And a whole run with its files, as a user makes it over the
 // largest work the tool gets (a 64 KB image with an annotation for every few bytes), set
 // against its floor: reading the same image and listing and writing a file of the new
-// listing's size. Run: build/bench/korvand_bench
+// listing's size. The whole run is timed twice: inside this process, and as the tool's
+// own process against a floor program's. Run: build/bench/korvand_bench
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -184,29 +187,31 @@ struct Workload {
     }
 };
 
-double secondsOf(const std::function<void()>& step, int times) {
+double secondsOf(const std::function<void()>& step) {
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < times; ++i) step();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / times;
+    step();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // A whole run in the process (its command line, files, lock and swap), with the ratio to
-// its floor as a counter.
+// its floor as a counter. The floor is timed right before each run, so that both see the
+// machine in the same state.
 void wholeRun(benchmark::State& state, uint32_t size) {
     Workload work(size, 0.75);
-    double floor = secondsOf([&] { work.floor(); }, 20);
-    double total = 0;
+    double runs = 0;
+    double floors = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        floors += secondsOf([&] { work.floor(); });
         auto fresh = std::make_unique<Run>();
-        auto start = std::chrono::steady_clock::now();
-        work.run(*fresh);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.ResumeTiming();
+        runs += secondsOf([&] { work.run(*fresh); });
         state.PauseTiming();
         fresh.reset();
         state.ResumeTiming();
     }
     state.counters["listing_bytes"] = static_cast<double>(work.listingSize);
-    state.counters["times_floor"] = total / static_cast<double>(state.iterations()) / floor;
+    state.counters["times_floor"] = runs / floors;
 }
 
 void BM_WholeRun8KImage(benchmark::State& state) {
@@ -218,6 +223,57 @@ void BM_WholeRun64KImage(benchmark::State& state) {
     wholeRun(state, 65536);
 }
 BENCHMARK(BM_WholeRun64KImage)->Unit(benchmark::kMillisecond);
+
+// ---- Whole processes ----
+
+// Starts the program with these arguments and waits for it; false unless it ends with 0.
+bool runProgram(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child;
+    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The tool started as a user starts it, `korvand rom.bin -a1 -q`, against its floor
+// started the same way: a program that reads the image and the listing and writes a file
+// of the listing's size, and nothing else. Each is timed from its start to its end.
+void wholeProcess(benchmark::State& state, uint32_t size) {
+    Workload work(size, 0.75);
+    // Both start in the workload's folder, as a user works in the listing's folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(work.folder);
+    double runs = 0;
+    double floors = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        floors += secondsOf([&] {
+            if (!runProgram({FLOOR_BINARY, "rom.bin", "rom.lst", "floor.out",
+                             std::to_string(work.listingSize)}))
+                std::abort();
+        });
+        state.ResumeTiming();
+        runs += secondsOf([&] {
+            if (!runProgram({KORVAND_BINARY, "rom.bin", "-a1", "-q"})) std::abort();
+        });
+    }
+    fs::current_path(before);
+    state.counters["listing_bytes"] = static_cast<double>(work.listingSize);
+    state.counters["times_floor"] = runs / floors;
+}
+
+void BM_WholeProcess8KImage(benchmark::State& state) {
+    wholeProcess(state, 8192);
+}
+BENCHMARK(BM_WholeProcess8KImage)->Unit(benchmark::kMillisecond);
+
+void BM_WholeProcess64KImage(benchmark::State& state) {
+    wholeProcess(state, 65536);
+}
+BENCHMARK(BM_WholeProcess64KImage)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
