@@ -23,6 +23,10 @@ constexpr size_t PROBE_SIZE = size_t(30) << 20; // below the largest heap block
 // The start of the large page at or after the address.
 uintptr_t largePageAbove(uintptr_t address) { return (address + LARGE_PAGE - 1) & ~(LARGE_PAGE - 1); }
 
+// The block that fills the heap below its first large-page boundary; kept for the whole
+// process (and so not a leak).
+void* volatile belowBoundary = nullptr;
+
 // From the first large-page boundary of the heap on, the system may back the heap with
 // large pages: a run that touches some megabytes then takes a handful of page faults
 // instead of thousands. The part of the heap below that boundary is taken by a block that
@@ -41,7 +45,7 @@ void useLargePagesForHeap() {
     const uintptr_t boundary = largePageAbove(top);
     constexpr uintptr_t BLOCK_OVERHEAD = 64;
     if (boundary - top > BLOCK_OVERHEAD) {
-        void* volatile belowBoundary = std::malloc(boundary - top - BLOCK_OVERHEAD);
+        belowBoundary = std::malloc(boundary - top - BLOCK_OVERHEAD);
         if (belowBoundary == nullptr) return;
     }
     const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0)) & ~(LARGE_PAGE - 1);
