@@ -3,6 +3,7 @@
 // Also the two helpers that build texts: formatText() and padTo().
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -48,6 +49,18 @@ void appendOctal(std::string& text, uint32_t value, size_t digits = 1);
 // Appends the separator, then the number in octal ("%c%o"), in one piece.
 void appendOctalAfter(std::string& text, char separator, uint32_t value);
 std::string octalText(uint32_t value);
+
+// The most octal digits a 32-bit number has.
+constexpr size_t OCTAL_DIGITS_MAX = 11;
+// Writes the number in octal ("%o") from `at` on, into a buffer with room for
+// OCTAL_DIGITS_MAX more characters; returns the end of the digits. For lines put together
+// in a buffer of fixed size, where appending piece by piece to a string costs more.
+inline char* putOctal(char* at, uint32_t value) {
+    const int digits = value == 0 ? 1 : (std::bit_width(value) + 2) / 3;
+    char* end = at + digits;
+    for (char* digit = end; digit != at; value >>= 3) *--digit = static_cast<char>('0' + (value & 7));
+    return end;
+}
 
 // Appends blanks to the line up to the column (offset from 0); a longer line stays as it is.
 void padTo(std::string& line, size_t column);

@@ -145,7 +145,8 @@ static_assert(NAME_MAX_LENGTH <= COLUMN_TEXT - COLUMN_LABEL);
 // Step 3, the label column; the line's record sets the region kind and count.
 void putLabel(DisasmState& state, const Annotation* record) {
     if (record) {
-        std::memcpy(&state.lineBuffer[COLUMN_LABEL], record->label, std::strlen(record->label));
+        char* at = &state.lineBuffer[COLUMN_LABEL];
+        for (const char* c = record->label; *c != '\0'; ++c) *at++ = *c;
         if (record->kind != KIND_LAB) state.regionKind = record->kind;
         if (record->label[0] != '\0') {
             state.currentArp = REGISTER_UNKNOWN;
@@ -163,34 +164,50 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
     const ProgramImage& image = inputs.image;
     std::string& line = state.lineBuffer;
     int count = state.regionCount == 0 ? 1 : state.regionCount;
+    // Room for a full line's items: the last one begun before LINE_FULL may pass it by a
+    // byte's digits and comma, and ASC and ASP close with a quote.
+    static_assert(COLUMN_TEXT < LINE_FULL);
+    char items[LINE_FULL + BYTE_COLUMN_WIDTH];
     switch (state.regionKind) {
-    case KIND_BYT:
+    // The items of BYT, ASC and ASP lines are gathered in `items` and appended in one piece;
+    // `full` is where the line, with what is gathered, has reached LINE_FULL.
+    case KIND_BYT: {
         line += "BYT  ";
-        for (int i = 0; i < count && line.size() < LINE_FULL; ++i) {
-            appendOctal(line, imageByte(image, state.itemOffset++));
-            if (i + 1 < count) line += ',';
+        char* at = items;
+        const char* full = items + (LINE_FULL - line.size());
+        for (int i = 0; i < count && at < full; ++i) {
+            at = putOctal(at, imageByte(image, state.itemOffset++));
+            if (i + 1 < count) *at++ = ',';
         }
+        line.append(items, static_cast<size_t>(at - items));
         return;
-    case KIND_ASC:
+    }
+    case KIND_ASC: {
         line += "ASC  \"";
-        for (int i = 0; i < count && line.size() < LINE_FULL; ++i)
-            line += textCharacter(imageByte(image, state.itemOffset++));
-        line += '"';
+        char* at = items;
+        const char* full = items + (LINE_FULL - line.size());
+        for (int i = 0; i < count && at < full; ++i)
+            *at++ = textCharacter(imageByte(image, state.itemOffset++));
+        *at++ = '"';
+        line.append(items, static_cast<size_t>(at - items));
         return;
+    }
     case KIND_ASP: {
         line += "ASP  \"";
+        char* at = items;
+        const char* full = items + (LINE_FULL - line.size());
         const int64_t lastOffset = static_cast<int64_t>(image.size) - 1;
         for (;;) {
-            bool full = line.size() >= LINE_FULL;
             bool atImageEnd = state.itemOffset >= lastOffset;
             uint8_t byte = imageByte(image, state.itemOffset++);
-            if (full || atImageEnd || (byte & ASP_LAST_BYTE)) {
-                line += textCharacter(static_cast<uint8_t>(byte & ~ASP_LAST_BYTE));
+            if (at >= full || atImageEnd || (byte & ASP_LAST_BYTE)) {
+                *at++ = textCharacter(static_cast<uint8_t>(byte & ~ASP_LAST_BYTE));
                 break;
             }
-            line += textCharacter(byte);
+            *at++ = textCharacter(byte);
         }
-        line += '"';
+        *at++ = '"';
+        line.append(items, static_cast<size_t>(at - items));
         return;
     }
     case KIND_BSZ:
@@ -227,14 +244,30 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
     }
 }
 
+// COLUMN_BANG blanks and the "! " that starts an end-of-line comment.
+constexpr size_t BANG_LENGTH = 2;
+struct BangLead {
+    char text[COLUMN_BANG + BANG_LENGTH];
+};
+
+constexpr BangLead makeBangLead() {
+    BangLead lead{};
+    for (size_t i = 0; i < COLUMN_BANG; ++i) lead.text[i] = ' ';
+    lead.text[COLUMN_BANG] = '!';
+    lead.text[COLUMN_BANG + 1] = ' ';
+    return lead;
+}
+
+constexpr BangLead BANG_LEAD = makeBangLead();
+
 // Step 6, the end-of-line comment, or the bare mark of -c.
 void appendComment(const Options& options, DisasmState& state, const Annotation* record) {
     bool hasComment = record && !record->comment.empty();
     if ((hasComment || options.markUncommented) && !options.deleteComments) {
+        // At least one blank, blanks up to COLUMN_BANG, then "! ": the end of BANG_LEAD.
         std::string& line = state.lineBuffer;
-        line += ' ';
-        padTo(line, COLUMN_BANG);
-        line += "! ";
+        const size_t blanks = line.size() + 1 >= COLUMN_BANG ? 1 : COLUMN_BANG - line.size();
+        line.append(BANG_LEAD.text + COLUMN_BANG - blanks, blanks + BANG_LENGTH);
         if (hasComment) line += record->comment;
     }
 }

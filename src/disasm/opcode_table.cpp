@@ -354,13 +354,16 @@ namespace {
 
 // A register operand behind its letter: R for a register, X for an index register.
 void appendRegisterAs(std::string& line, char letter, uint8_t value) {
-    line += letter;
+    char text[1 + OCTAL_DIGITS_MAX];
+    text[0] = letter;
+    char* end = text + 1;
     if (value == REGISTER_UNKNOWN)
-        line += '#';
+        *end++ = '#';
     else if (value == 1)
-        line += '*';
+        *end++ = '*';
     else
-        appendOctal(line, value);
+        end = putOctal(end, value);
+    line.append(text, static_cast<size_t>(end - text));
 }
 
 } // namespace

@@ -48,16 +48,25 @@ void writeFullPiece(OutputFile& output) {
 
 } // namespace
 
-void writeLine(OutputFile& output, const Options& options, const std::string& text) {
+void writeListingLine(OutputFile& output, std::string_view start, std::string_view rest) {
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+    if (rest.empty()) {
+        while (!start.empty() && start.back() == ' ') start.remove_suffix(1);
+    }
     std::string& out = output.text;
+    out.append(start.data(), start.size());
+    if (!rest.empty()) out.append(rest.data(), rest.size());
+    out.push_back('\r');
+    out.push_back('\n');
+    writeFullPiece(output);
+}
+
+void writeLine(OutputFile& output, const Options& options, const std::string& text) {
     if (!options.sourceOnly) {
-        // A listing line as it is, less its trailing blanks.
-        size_t kept = text.find_last_not_of(' ');
-        out.append(text, 0, kept == std::string::npos ? 0 : kept + 1);
-        out += "\r\n";
-        writeFullPiece(output);
+        writeListingLine(output, text, {});
         return;
     }
+    std::string& out = output.text;
 
     if (!text.empty() && text[0] == '.') return;
     int number = output.outputLineNumber++;

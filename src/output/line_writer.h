@@ -3,6 +3,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "base/files.h"
 #include "base/options.h"
@@ -23,6 +24,11 @@ constexpr size_t OUTPUT_PIECE = 65536;
 
 // Appends one line (without its line end) in its final form, then CR LF.
 void writeLine(OutputFile& output, const Options& options, const std::string& text);
+// Appends a line in listing form: `start` and then `rest` (either may be empty) less the
+// blanks at the end, then CR LF. What writeLine does with a listing line; a line made of
+// fixed fields and a text kept elsewhere (a dot command's name or comment) goes out
+// without being put together first.
+void writeListingLine(OutputFile& output, std::string_view start, std::string_view rest);
 
 // "MM/DD/YYYY hh:mm:ss AM" for the given local time.
 std::string timestampText(const std::tm& localTime);

@@ -3,6 +3,8 @@
 #include "output/listing_frame.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/banner.h"
@@ -148,48 +150,72 @@ void writeBody(DecodeInputs& inputs, OutputFile& output, uint32_t start) {
     } while ((state.position >> 16) - base < inputs.image.size);
 }
 
-// Fills `line` with a dot command: the keyword, the address, then the rest (if any) after
-// a blank. The dump has a line or more for every record, so one line is filled again and
-// again rather than a new string made for each.
-std::string& dotLine(std::string& line, const char* keyword, uint32_t address) {
-    line.clear();
-    line += keyword;
-    appendOctalAfter(line, ' ', address);
-    return line;
+// A dot command's keyword, address and number, put together in a buffer of fixed size;
+// a name or comment after them is written out from where it is kept. The dump has a line
+// or more for every record, so each costs as few steps as can be.
+constexpr size_t DOT_KEYWORD_LENGTH = 4; // ".lab", ".cod", ...
+struct DotFields {
+    char text[DOT_KEYWORD_LENGTH + 2 * (1 + OCTAL_DIGITS_MAX) + 1];
+    char* end;
+};
+
+// The keyword, then the address after a blank.
+void startDot(DotFields& fields, const char* keyword, uint32_t address) {
+    std::memcpy(fields.text, keyword, DOT_KEYWORD_LENGTH);
+    fields.text[DOT_KEYWORD_LENGTH] = ' ';
+    fields.end = putOctal(fields.text + DOT_KEYWORD_LENGTH + 1, address);
 }
 
-std::string& dotLine(std::string& line, const char* keyword, uint32_t address, uint32_t number) {
-    dotLine(line, keyword, address);
-    appendOctalAfter(line, ' ', number);
-    return line;
+// A number after a blank.
+void addNumber(DotFields& fields, uint32_t number) {
+    *fields.end++ = ' ';
+    fields.end = putOctal(fields.end, number);
 }
 
-std::string& dotLine(std::string& line, const char* keyword, uint32_t address, std::string_view text) {
-    dotLine(line, keyword, address);
-    line += ' ';
-    line += text;
-    return line;
+std::string_view fieldsText(const DotFields& fields) {
+    return {fields.text, static_cast<size_t>(fields.end - fields.text)};
 }
 
-// Fills `line` with the region directive that carries a record's kind (and count); false,
-// with the line left as it was, for the kinds that have none.
-bool regionDirective(std::string& line, const Annotation& record) {
+// Writes the dot command with the fields so far, and then the text after a blank.
+void writeDot(OutputFile& output, DotFields& fields, std::string_view text) {
+    *fields.end++ = ' ';
+    writeListingLine(output, fieldsText(fields), text);
+}
+
+void writeDot(OutputFile& output, const DotFields& fields) {
+    writeListingLine(output, fieldsText(fields), {});
+}
+
+// Writes the region directive that carries a record's kind (and count), for the kinds that
+// have one.
+void writeRegionDirective(OutputFile& output, const Annotation& record) {
     const uint32_t address = keyAddress(record.key);
+    DotFields fields;
     switch (record.kind) {
-    case KIND_COD: dotLine(line, ".cod", address, record.aux); return true;
-    case KIND_BYT: dotLine(line, ".byt", address, record.aux); return true;
-    case KIND_ASC: dotLine(line, ".asc", address, record.aux); return true;
-    case KIND_ASP: dotLine(line, ".asp", address); return true;
-    case KIND_BSZ: dotLine(line, ".bsz", address, record.aux); return true;
-    case KIND_DEF: dotLine(line, ".def", address, record.flags & FLAG_DEF_ROM ? 1 : 0); return true;
-    case KIND_DRP: dotLine(line, ".drp", address); return true;
+    case KIND_COD: startDot(fields, ".cod", address); addNumber(fields, record.aux); break;
+    case KIND_BYT: startDot(fields, ".byt", address); addNumber(fields, record.aux); break;
+    case KIND_ASC: startDot(fields, ".asc", address); addNumber(fields, record.aux); break;
+    case KIND_ASP: startDot(fields, ".asp", address); break;
+    case KIND_BSZ: startDot(fields, ".bsz", address); addNumber(fields, record.aux); break;
+    case KIND_DEF:
+        startDot(fields, ".def", address);
+        addNumber(fields, record.flags & FLAG_DEF_ROM ? 1 : 0);
+        break;
+    case KIND_DRP: startDot(fields, ".drp", address); break;
     case KIND_COM:
     case KIND_LAB:
     case KIND_DAD:
     case KIND_EQU:
-        return false;
+        return;
     }
-    return false;
+    writeDot(output, fields);
+}
+
+// Writes a dot command with a text: a label, a comment or a forced name.
+void writeDotText(OutputFile& output, const char* keyword, uint32_t address, std::string_view text) {
+    DotFields fields;
+    startDot(fields, keyword, address);
+    writeDot(output, fields, text);
 }
 
 // Every record as dot commands, in key order: region directive, .lab, .com or .eol, the
@@ -200,31 +226,33 @@ void writeDirectiveDump(const AnnotationList& list, const Options& options, Outp
     bool anyComLine = false;
     uint32_t comAddress = 0;
     uint32_t comNumber = 0;
-    std::string line;
-    auto write = [&](const std::string& text) { writeLine(output, options, text); };
     for (const Annotation* record = list.head; record; record = record->next) {
         const uint32_t address = keyAddress(record->key);
-        if (regionDirective(line, *record)) write(line);
+        writeRegionDirective(output, *record);
         if (!isSymbol(*record)) {
-            if (record->label[0] != '\0') write(dotLine(line, ".lab", address, record->label));
+            if (record->label[0] != '\0') writeDotText(output, ".lab", address, record->label);
             if (!record->comment.empty()) {
                 if (record->kind == KIND_COM) {
                     comNumber = anyComLine && address == comAddress ? comNumber + 1 : 0;
                     anyComLine = true;
                     comAddress = address;
-                    dotLine(line, ".com", address, comNumber);
-                    line += ' ';
-                    line += record->comment;
-                    write(line);
+                    DotFields fields;
+                    startDot(fields, ".com", address);
+                    addNumber(fields, comNumber);
+                    writeDot(output, fields, record->comment);
                 } else {
-                    write(dotLine(line, ".eol", address, record->comment));
+                    writeDotText(output, ".eol", address, record->comment);
                 }
             }
         }
-        if (record->flags & FLAG_FEQ) write(dotLine(line, ".feq", address, record->forcedName));
-        if (record->flags & FLAG_FDA) write(dotLine(line, ".fda", address, record->forcedName));
-        if (record->flags & FLAG_FGL) write(dotLine(line, ".fgl", address, record->forcedName));
-        if (record->flags & FLAG_GTO) write(dotLine(line, ".gto", address));
+        if (record->flags & FLAG_FEQ) writeDotText(output, ".feq", address, record->forcedName);
+        if (record->flags & FLAG_FDA) writeDotText(output, ".fda", address, record->forcedName);
+        if (record->flags & FLAG_FGL) writeDotText(output, ".fgl", address, record->forcedName);
+        if (record->flags & FLAG_GTO) {
+            DotFields fields;
+            startDot(fields, ".gto", address);
+            writeDot(output, fields);
+        }
     }
 }
 

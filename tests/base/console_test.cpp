@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -23,6 +25,20 @@ TEST(Console, OctalNumbersAsPrintfWritesThem) {
         std::string field = "x";
         appendOctalAfter(field, ':', value);
         EXPECT_EQ(field, formatText("x:%o", value));
+    }
+}
+
+// putOctal writes at the buffer's start, ends where it says, and leaves what follows alone.
+TEST(Console, PutOctalWritesThePrintfDigitsAndReturnsTheirEnd) {
+    const uint32_t values[] = {0, 1, 7, 8, 077, 0100, 0377, 060000, 0177777, 01000000, 0xFFFFFFFF};
+    for (uint32_t value : values) {
+        char buffer[OCTAL_DIGITS_MAX + 2];
+        std::fill(std::begin(buffer), std::end(buffer), '#');
+        char* end = putOctal(buffer, value);
+        EXPECT_EQ(std::string(buffer, end), formatText("%o", value)) << value;
+        EXPECT_EQ(std::string(end, std::end(buffer)),
+                  std::string(static_cast<size_t>(std::end(buffer) - end), '#'))
+            << value;
     }
 }
 
