@@ -109,8 +109,9 @@ Annotation* insert(Reader& reader, AnnotationKind kind, uint8_t flags, const cha
 // the line's end or a '!'. So " !" inside the quoted text stays data. Returns the code
 // text itself for any other line, or when no closing quote can be found.
 const char* commentSearchStart(const char* code) {
-    if (!startsWithWord(code, "ASC", MNEMONIC_LENGTH) &&
-        !startsWithWord(code, "ASP", MNEMONIC_LENGTH)) {
+    // Most code lines start with another letter: they are let go at the first one.
+    if (upperAscii(code[0]) != 'A' || (!startsWithWord(code, "ASC", MNEMONIC_LENGTH) &&
+                                       !startsWithWord(code, "ASP", MNEMONIC_LENGTH))) {
         return code;
     }
     const char* opening = code + MNEMONIC_LENGTH;
