@@ -127,6 +127,32 @@ TEST(AnnotationListTest, StoresCommentsUnlessSourceOnlyWithDeleteComments) {
     }
 }
 
+// Comment texts are kept by the list in blocks: thousands of them, of every length a
+// comment may have, replaced and given from a buffer that is then overwritten, must all
+// read back as they were given.
+TEST(AnnotationListTest, CommentTextsStayIntactAcrossManyBlocks) {
+    AnnotationList list;
+    std::vector<Annotation*> records;
+    std::vector<std::string> expected;
+    std::mt19937 rng(9);
+    std::string buffer;
+    for (int i = 0; i < 4000; ++i) {
+        buffer.assign(1 + rng() % 255, static_cast<char>('a' + i % 26));
+        buffer += std::to_string(i);
+        records.push_back(insert(list, addressKey(static_cast<uint32_t>(i)), "", KIND_LAB, buffer.c_str()));
+        expected.push_back(buffer);
+        if (i % 7 == 0) {
+            buffer = "replaced " + std::to_string(i);
+            setComment(list, *records.back(), buffer);
+            expected.back() = buffer;
+        }
+        buffer.assign(buffer.size(), '#');
+    }
+    for (size_t i = 0; i < records.size(); ++i) ASSERT_EQ(records[i]->comment, expected[i]) << i;
+    setComment(list, *records[0], "");
+    EXPECT_TRUE(records[0]->comment.empty());
+}
+
 TEST(AnnotationListTest, ReportsDuplicateLabelsAndKeepsBothRecords) {
     AnnotationList list;
     StdoutCapture quiet;
