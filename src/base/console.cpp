@@ -25,15 +25,16 @@ std::string vformatText(const char* format, va_list args) {
 }
 
 // Writes the number's octal digits, leading zeros up to `digits` included, from the last
-// one back so that they end just before `end`, going no further back than `limit`; returns
-// where they begin.
-char* octalDigitsBefore(char* end, uint32_t value, size_t digits, const char* limit) {
+// one back so that they end just before `end`, taking at most `room` characters (always
+// enough for the digits of any 32-bit value); returns where they begin.
+char* octalDigitsBefore(char* end, uint32_t value, size_t digits, size_t room) {
     char* first = end;
     do {
         *--first = static_cast<char>('0' + (value & 7));
         value >>= 3;
     } while (value != 0);
-    while (static_cast<size_t>(end - first) < digits && first > limit) *--first = '0';
+    const size_t most = digits < room ? digits : room;
+    while (static_cast<size_t>(end - first) < most) *--first = '0';
     return first;
 }
 
@@ -79,7 +80,7 @@ void appendOctal(std::string& text, uint32_t value, size_t digits) {
     // Put together in a small buffer, then appended in one piece.
     char buffer[16];
     char* end = buffer + sizeof buffer;
-    char* first = octalDigitsBefore(end, value, digits, buffer);
+    char* first = octalDigitsBefore(end, value, digits, sizeof buffer);
     text.append(first, static_cast<size_t>(end - first));
 }
 
@@ -87,7 +88,7 @@ void appendOctalAfter(std::string& text, char separator, uint32_t value) {
     // A field of a dot command or symbol line: one append for the separator and digits.
     char buffer[16];
     char* end = buffer + sizeof buffer;
-    char* first = octalDigitsBefore(end, value, 1, buffer + 1);
+    char* first = octalDigitsBefore(end, value, 1, sizeof buffer - 1);
     *--first = separator;
     text.append(first, static_cast<size_t>(end - first));
 }
