@@ -214,15 +214,11 @@ void wholeRun(benchmark::State& state, uint32_t size) {
     state.counters["times_floor"] = runs / floors;
 }
 
-void BM_WholeRun8KImage(benchmark::State& state) {
-    wholeRun(state, 8192);
+// The image's size is the argument: 8 KB and 64 KB.
+void BM_WholeRun(benchmark::State& state) {
+    wholeRun(state, static_cast<uint32_t>(state.range(0)));
 }
-BENCHMARK(BM_WholeRun8KImage)->Unit(benchmark::kMillisecond);
-
-void BM_WholeRun64KImage(benchmark::State& state) {
-    wholeRun(state, 65536);
-}
-BENCHMARK(BM_WholeRun64KImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun)->Arg(8192)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 // ---- Whole processes ----
 
@@ -265,15 +261,10 @@ void wholeProcess(benchmark::State& state, uint32_t size) {
     state.counters["times_floor"] = runs / floors;
 }
 
-void BM_WholeProcess8KImage(benchmark::State& state) {
-    wholeProcess(state, 8192);
+void BM_WholeProcess(benchmark::State& state) {
+    wholeProcess(state, static_cast<uint32_t>(state.range(0)));
 }
-BENCHMARK(BM_WholeProcess8KImage)->Unit(benchmark::kMillisecond);
-
-void BM_WholeProcess64KImage(benchmark::State& state) {
-    wholeProcess(state, 65536);
-}
-BENCHMARK(BM_WholeProcess64KImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeProcess)->Arg(8192)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -24,19 +24,6 @@ std::string vformatText(const char* format, va_list args) {
     return text;
 }
 
-// Writes the number's octal digits, leading zeros up to `digits` included, from the last
-// one back so that they end just before `end`, taking at most `room` characters (always
-// enough for the digits of any 32-bit value); returns where they begin.
-char* octalDigitsBefore(char* end, uint32_t value, size_t digits, size_t room) {
-    char* first = end;
-    do {
-        *--first = static_cast<char>('0' + (value & 7));
-        value >>= 3;
-    } while (value != 0);
-    const size_t most = digits < room ? digits : room;
-    while (static_cast<size_t>(end - first) < most) *--first = '0';
-    return first;
-}
 
 } // namespace
 
@@ -77,26 +64,17 @@ std::string formatText(const char* format, ...) {
 }
 
 void appendOctal(std::string& text, uint32_t value, size_t digits) {
-    // Put together in a small buffer, then appended in one piece.
-    char buffer[16];
-    char* end = buffer + sizeof buffer;
-    char* first = octalDigitsBefore(end, value, digits, sizeof buffer);
-    text.append(first, static_cast<size_t>(end - first));
+    char buffer[OCTAL_DIGITS_MAX];
+    const size_t length = static_cast<size_t>(putOctal(buffer, value) - buffer);
+    if (digits > length) text.append(digits - length, '0');
+    text.append(buffer, length);
 }
 
 void appendOctalAfter(std::string& text, char separator, uint32_t value) {
     // A field of a dot command or symbol line: one append for the separator and digits.
-    char buffer[16];
-    char* end = buffer + sizeof buffer;
-    char* first = octalDigitsBefore(end, value, 1, sizeof buffer - 1);
-    *--first = separator;
-    text.append(first, static_cast<size_t>(end - first));
-}
-
-std::string octalText(uint32_t value) {
-    std::string text;
-    appendOctal(text, value);
-    return text;
+    char buffer[1 + OCTAL_DIGITS_MAX];
+    buffer[0] = separator;
+    text.append(buffer, static_cast<size_t>(putOctal(buffer + 1, value) - buffer));
 }
 
 void padTo(std::string& line, size_t column) {

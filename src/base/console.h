@@ -48,7 +48,6 @@ std::string formatText(const char* format, ...) __attribute__((format(printf, 1,
 void appendOctal(std::string& text, uint32_t value, size_t digits = 1);
 // Appends the separator, then the number in octal ("%c%o"), in one piece.
 void appendOctalAfter(std::string& text, char separator, uint32_t value);
-std::string octalText(uint32_t value);
 
 // The most octal digits a 32-bit number has.
 constexpr size_t OCTAL_DIGITS_MAX = 11;

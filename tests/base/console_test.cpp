@@ -21,7 +21,9 @@ TEST(Console, OctalNumbersAsPrintfWritesThem) {
             appendOctal(text, value, width);
             EXPECT_EQ(text, std::string("x") + expected) << value << " in " << width;
         }
-        EXPECT_EQ(octalText(value), formatText("%o", value));
+        std::string plain;
+        appendOctal(plain, value);
+        EXPECT_EQ(plain, formatText("%o", value));
         std::string field = "x";
         appendOctalAfter(field, ':', value);
         EXPECT_EQ(field, formatText("x:%o", value));
