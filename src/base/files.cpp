@@ -524,3 +524,13 @@ bool writeToTemporaryFile(TemporaryFile& temporary, const std::string& text) {
     }
     return true;
 }
+
+bool fileExists(const std::string& name) {
+    FileFacts facts;
+    switch (pathFacts(name, facts)) {
+    case FACTS_OK: return !facts.isDirectory;
+    case FACTS_MISSING: return false;
+    case FACTS_FAILED: return true;
+    }
+    return false;
+}

@@ -101,3 +101,7 @@ void removeTemporaryFile(TemporaryFile& temporary);
 // Writes all of `text` to the temporary file, which stays open for more; false when a write
 // fails.
 bool writeToTemporaryFile(TemporaryFile& temporary, const std::string& text);
+
+// Whether something other than a folder exists under the name (a file, a device, a name
+// that cannot be looked at).
+bool fileExists(const std::string& name);

@@ -1,6 +1,8 @@
 // The run's settings from the command line; set once, then only read.
 #pragma once
 
+#include <string>
+
 struct Options {
     bool isRom = true;            // -r / -b / -aN: ROM image or binary program
     bool model85 = true;          // -85 / -87: which globals file, which BPGM header
@@ -10,4 +12,12 @@ struct Options {
     bool deleteComments = false;  // -d: drop comments
     bool warnLineLength = false;  // -l: warn about source lines of 80 characters or more
     bool warnings = true;         // -q clears it
+
+    // The tool's own additions; none of them changes what the options above write.
+    bool exactSource = false;    // -x: a source file that assembles back into the image's
+                                 // bytes (sets sourceOnly too)
+    bool labelTargets = false;   // --label-targets: label every line start that a line names
+    bool crossReference = false; // --xref: write NAME.xrf beside the listing
+    bool systemGlobals = false;  // --system-globals: the built-in table of the run's model
+    std::string globalsFile;     // --globals FILE: that file instead of the current folder's
 };

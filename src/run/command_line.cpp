@@ -6,6 +6,8 @@
 
 #include "base/banner.h"
 #include "base/console.h"
+#include "base/files.h"
+#include "run/help_text.h"
 
 namespace {
 
@@ -61,6 +63,79 @@ void takeFileName(const char* argument, Run& run, bool& haveFileName) {
     haveFileName = true;
 }
 
+// The long options, GNU style: "--name", and for one that takes a value "--name VALUE" or
+// "--name=VALUE".
+enum LongOption {
+    LONG_HELP,
+    LONG_VERSION,
+    LONG_GLOBALS,
+    LONG_SYSTEM_GLOBALS,
+    LONG_LABEL_TARGETS,
+    LONG_XREF,
+};
+
+struct LongOptionName {
+    const char* name;
+    LongOption option;
+    bool takesValue;
+};
+
+const LongOptionName longOptions[] = {
+    {"help", LONG_HELP, false},
+    {"version", LONG_VERSION, false},
+    {"globals", LONG_GLOBALS, true},
+    {"system-globals", LONG_SYSTEM_GLOBALS, false},
+    {"label-targets", LONG_LABEL_TARGETS, false},
+    {"xref", LONG_XREF, false},
+};
+
+// Takes the long option argv[i] (which starts with "--"), and its value from the next
+// argument when it takes one that is not joined by '='. An unknown name, a missing value
+// or a value given to an option that takes none is an invalid option.
+void takeLongOption(int argc, char** argv, int& i, Options& options) {
+    const char* argument = argv[i];
+    std::string name = argument + 2;
+    std::string value;
+    size_t equals = name.find('=');
+    bool joined = equals != std::string::npos;
+    if (joined) {
+        value = name.substr(equals + 1);
+        name.resize(equals);
+    }
+    const LongOptionName* found = nullptr;
+    for (const LongOptionName& candidate : longOptions) {
+        if (name == candidate.name) found = &candidate;
+    }
+    if (found == nullptr || (joined && !found->takesValue)) invalidOption(argument);
+    if (found->takesValue && !joined) {
+        if (i + 1 >= argc) invalidOption(argument);
+        value = argv[++i];
+    }
+    if (found->takesValue && value.empty()) invalidOption(argument);
+
+    switch (found->option) {
+    case LONG_HELP: fatal(STATUS_OK, "%s", helpText().c_str());
+    case LONG_VERSION: fatal(STATUS_OK, "%s", versionText().c_str());
+    case LONG_GLOBALS: options.globalsFile = value; break;
+    case LONG_SYSTEM_GLOBALS: options.systemGlobals = true; break;
+    case LONG_LABEL_TARGETS: options.labelTargets = true; break;
+    case LONG_XREF: options.crossReference = true; break;
+    }
+}
+
+// Whether the argument is an option. One that starts with '-' always is. One that starts
+// with '/' is an option as on DOS, except where paths start with '/': there an argument
+// that names an existing file (not a folder), or that holds a second '/', is a file name.
+bool isOption(const char* argument) {
+    if (argument[0] == '-') return true;
+    if (argument[0] != '/') return false;
+#ifdef _WIN32
+    return true;
+#else
+    return std::strchr(argument + 1, '/') == nullptr && !fileExists(argument);
+#endif
+}
+
 } // namespace
 
 std::string usageText() {
@@ -114,10 +189,19 @@ void readCommandLine(int argc, char** argv, Run& run) {
     bool haveWindow = false;
     bool haveRomOrBpgm = false;
 
+    bool onlyFileNames = false; // after "--"
+
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (argument[0] != '-' && argument[0] != '/') {
+        if (onlyFileNames || !isOption(argument)) {
             takeFileName(argument, run, haveFileName);
+            continue;
+        }
+        if (argument[0] == '-' && argument[1] == '-') {
+            if (argument[2] == 0)
+                onlyFileNames = true;
+            else
+                takeLongOption(argc, argv, i, options);
             continue;
         }
         switch (argument[1]) {
@@ -163,6 +247,10 @@ void readCommandLine(int argc, char** argv, Run& run) {
         case 'l': options.warnLineLength = true; break;
         case 'q': options.warnings = false; break;
         case 's': options.sourceOnly = true; break;
+        case 'x':
+            options.exactSource = true;
+            options.sourceOnly = true;
+            break;
         default: invalidOption(argument);
         }
     }

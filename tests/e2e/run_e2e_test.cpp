@@ -90,7 +90,15 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"Model86", {"rom1", "-86"}, invalid("-86"), 1},
         CommandCase{"DashAlone", {"rom1", "-"}, invalid("-"), 1},
         CommandCase{"SlashAlone", {"rom1", "/"}, invalid("/"), 1},
-        CommandCase{"UnknownOption", {"rom1", "-x"}, invalid("-x"), 1},
+        CommandCase{"UnknownOption", {"rom1", "-y"}, invalid("-y"), 1},
+        // Long options: the name whole and in its case, a value where one is taken, and
+        // none where none is.
+        CommandCase{"UnknownLongOption", {"rom1", "--bogus"}, invalid("--bogus"), 1},
+        CommandCase{"LongOptionInCapitals", {"rom1", "--HELP"}, invalid("--HELP"), 1},
+        CommandCase{"LongOptionAbbreviated", {"rom1", "--label"}, invalid("--label"), 1},
+        CommandCase{"GlobalsWithoutValue", {"rom1", "--globals"}, invalid("--globals"), 1},
+        CommandCase{"GlobalsWithEmptyValue", {"rom1", "--globals="}, invalid("--globals="), 1},
+        CommandCase{"ValueGivenToFlag", {"rom1", "--xref=yes"}, invalid("--xref=yes"), 1},
         // The second model option is ignored, not validated.
         CommandCase{"SecondModelNotValidated", {"-85", "-8x", "rom1", "-S"},
                     "ERROR: multiple MODEL options -8x" + invalid("-S"), 1},
@@ -176,6 +184,63 @@ TEST(Run, WithoutArgumentsDisassemblesRomsys1) {
     EXPECT_EQ(result.output.substr(0, 27), "KORVAND 2.2 (7 July 2016)\r\n");
     EXPECT_TRUE(dir.exists("romsys1.lst"));
     EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+}
+
+// --help and --version print their text to standard output wherever they stand, end the
+// run with status 0, and read or write no file.
+TEST(Run, HelpAndVersionPrintAndEnd) {
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(16, 1));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"rom1", "-s", "--help"}, {"--help", "--bogus"}}) {
+        ToolResult result = runTool(dir, args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output.rfind(
+                      "KORVAND 2.2 (7 July 2016) - HP Series 80 - Disassemble, comment, label, "
+                      "repeat\r\n\r\nUsage: korvand FILE [options]\r\n",
+                      0),
+                  0u);
+        // Every option the tool takes is there, each at the start of a line.
+        for (const char* option :
+             {"-85, -87", "-a1, -a2, -a3, -a4", "-r, -b", "-s ", "-x ", "-c ", "-d ", "-q ", "-l ",
+              "--label-targets", "--xref", "--globals FILE", "--system-globals", "--help",
+              "--version", "-- "})
+            EXPECT_NE(result.output.find(std::string("\r\n  ") + option), std::string::npos)
+                << option;
+        EXPECT_NE(result.output.find("\r\n  9   "), std::string::npos);
+        // Every line ends in CR LF.
+        EXPECT_EQ(result.output.find('\n'), result.output.find("\r\n") + 1);
+        size_t bare = 0;
+        for (size_t i = 0; i < result.output.size(); ++i)
+            if (result.output[i] == '\n' && (i == 0 || result.output[i - 1] != '\r')) ++bare;
+        EXPECT_EQ(bare, 0u);
+    }
+    ToolResult version = runTool(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.output, "KORVAND 2.2\r\n");
+    EXPECT_FALSE(dir.exists("rom1.lst"));
+    EXPECT_FALSE(dir.exists("rom1.src"));
+}
+
+// A file named by its full path is a file even where paths start with '/', and the
+// options that start with '/' keep their meaning beside it. After "--" every argument is
+// a file name.
+TEST(Run, AbsoluteNamesAndOptionsWithASlash) {
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(16, 1));
+    std::string absolute = (dir.path() / "rom1").string();
+    ToolResult listing = runTool(dir, {absolute, "/q"});
+    EXPECT_EQ(listing.status, 0) << listing.output;
+    EXPECT_EQ(listing.output, "");
+    EXPECT_TRUE(dir.exists("rom1.lst"));
+    ToolResult source = runTool(dir, {"/s", absolute});
+    EXPECT_EQ(source.status, 0) << source.output;
+    EXPECT_TRUE(dir.exists("rom1.src"));
+
+    dir.write("-rom", std::vector<uint8_t>(16, 1));
+    ToolResult dashed = runTool(dir, {"-q", "--", "-rom"});
+    EXPECT_EQ(dashed.status, 0) << dashed.output;
+    EXPECT_TRUE(dir.exists("-rom.lst"));
 }
 
 TEST(Run, SourceRunWritesTheSourceAndLeavesTheListing) {

@@ -105,6 +105,42 @@ TEST(CommandLine, FlagOptionsMayRepeatAndIgnoreTrailingCharacters) {
     EXPECT_TRUE(plain.options.warnings);
 }
 
+// The tool's own options: each sets its field and nothing else, in either form of a value.
+TEST(CommandLine, LongOptionsAndX) {
+    struct Case {
+        std::vector<std::string> args;
+        bool exactSource, sourceOnly, labelTargets, crossReference, systemGlobals;
+        std::string globalsFile, inputName;
+    };
+    const Case cases[] = {
+        {{"rom1"}, false, false, false, false, false, "", "rom1"},
+        {{"-x", "rom1"}, true, true, false, false, false, "", "rom1"},
+        {{"rom1", "/x"}, true, true, false, false, false, "", "rom1"},
+        {{"--label-targets", "rom1"}, false, false, true, false, false, "", "rom1"},
+        {{"rom1", "--xref", "-s"}, false, true, false, true, false, "", "rom1"},
+        {{"--system-globals", "rom1", "-87"}, false, false, false, false, true, "", "rom1"},
+        {{"--globals", "g.txt", "rom1"}, false, false, false, false, false, "g.txt", "rom1"},
+        {{"rom1", "--globals=../g 85.txt"}, false, false, false, false, false, "../g 85.txt", "rom1"},
+        // The value of --globals is taken whole, even when it looks like an option.
+        {{"--globals", "-s", "rom1"}, false, false, false, false, false, "-s", "rom1"},
+        {{"-q", "--", "-s"}, false, false, false, false, false, "", "-s"},
+        // A second '/' makes a file name of an argument that starts with one.
+        {{"/s", "/tmp/../rom1"}, false, true, false, false, false, "", "/tmp/../rom1"},
+    };
+    for (const Case& c : cases) {
+        Parsed p = parse(c.args);
+        std::string what = testing::PrintToString(c.args);
+        EXPECT_EQ(p.options.exactSource, c.exactSource) << what;
+        EXPECT_EQ(p.options.sourceOnly, c.sourceOnly) << what;
+        EXPECT_EQ(p.options.labelTargets, c.labelTargets) << what;
+        EXPECT_EQ(p.options.crossReference, c.crossReference) << what;
+        EXPECT_EQ(p.options.systemGlobals, c.systemGlobals) << what;
+        EXPECT_EQ(p.options.globalsFile, c.globalsFile) << what;
+        EXPECT_EQ(p.inputName, c.inputName) << what;
+        EXPECT_EQ(p.printed, "") << what;
+    }
+}
+
 TEST(CommandLine, WithoutArgumentsDisassemblesRomsys1AtZero) {
     Parsed p = parse({});
     EXPECT_EQ(p.inputName, "romsys1");

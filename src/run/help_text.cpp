@@ -1,0 +1,79 @@
+// The full help. The usage text that an invalid command line prints is another, fixed text
+// (command_line.cpp); this one may grow with the tool.
+#include "run/help_text.h"
+
+#include "base/banner.h"
+#include "base/console.h"
+
+namespace {
+
+const char* const helpLines[] = {
+    "%s - HP Series 80 - Disassemble, comment, label, repeat",
+    "",
+    "Usage: korvand FILE [options]",
+    "",
+    "Disassembles FILE, an HP-85 or HP-87 option ROM image or binary program, into an",
+    "annotated octal listing beside it (rom1.bin gives rom1.lst). Edit the listing: labels",
+    "in the label column, comments after a '!', symbol lines and dot commands. Run the tool",
+    "again and it reads all of it back and writes a better listing. The first run for a ROM",
+    "at 60000 octal or a binary program seeds the listing from the image's own tables.",
+    "",
+    "Options (each single-letter option may also start with '/'):",
+    "  -85, -87             the model: which globals file, which program header (-85)",
+    "  -a1, -a2, -a3, -a4   a ROM's address window: 0, 20000, 40000 or 60000 octal (-a4)",
+    "  -r, -b               FILE is a ROM image (the default) or a binary program",
+    "  -s                   write only the numbered source file (.src); the listing stays",
+    "  -x                   as -s, but a source that the assembler turns back into FILE's",
+    "                       exact bytes (ABS or NAM, symbol definitions, BYT where needed)",
+    "  -c                   put a '!' at the end of every line without a comment",
+    "  -d                   drop all comments (from -s source)",
+    "  -q                   quiet: no warnings (except those of -l)",
+    "  -l                   with -s, warn about source lines of 80 characters or more",
+    "  --label-targets      label every line start that a jump, call, address or table",
+    "                       word names (L60123, or a name made from the keyword)",
+    "  --xref               also write a cross-reference, NAME.xrf: who refers to what",
+    "  --globals FILE       read the globals file FILE instead of the current folder's",
+    "  --system-globals     use the built-in system names of the model (-85 or -87)",
+    "  --help               print this help and end",
+    "  --version            print the name and version and end",
+    "  --                   every later argument is a file name, even one starting with '-'",
+    "",
+    "Files:",
+    "  FILE                 the machine code; read, never written",
+    "  NAME.lst             the listing, beside FILE (NAME is FILE without its extension);",
+    "                       read when it exists, then replaced by the new one",
+    "  NAME.src             the source file of -s and -x; the listing is then only read",
+    "  NAME.xrf             the cross-reference of --xref",
+    "  globals85.txt        system names (DAD and EQU lines) for the HP-85, read from the",
+    "  globals87.txt        current folder when there; for the HP-87",
+    "  _tmp.<pid>.LST       the new file while it is written, in the folder of the file it",
+    "                       replaces; it takes the old one's place in one step at the end",
+    "",
+    "Exit statuses:",
+    "  0   done",
+    "  1   invalid command line",
+    "  5   FILE or the listing cannot be read",
+    "  6   FILE is not a usable image, or no memory for it",
+    "  7   no memory for the listing's text",
+    "  8   no memory for the globals file's text",
+    "  9   the new file cannot be written or put in place; the old one is left as it was",
+    "",
+    "Messages go to standard output: WARNING lines name the addresses that still need a",
+    "name (-q silences them); ERROR lines name what in a listing or globals file was not",
+    "understood. See man korvand, or the README, for the listing's format.",
+};
+
+} // namespace
+
+std::string helpText() {
+    std::string text;
+    for (const char* line : helpLines) {
+        text += formatText(line, bannerText);
+        text += "\r\n";
+    }
+    return text;
+}
+
+std::string versionText() {
+    return "KORVAND " KORVAND_VERSION "\r\n";
+}
