@@ -14,22 +14,6 @@ namespace {
 constexpr uint32_t WINDOW_SIZE = 020000;
 constexpr int WINDOW_DEFAULT_INDEX = 3; // the window at 60000 octal
 
-const char* const usageLines[] = {
-    "",
-    "%s - HP Series 80 - Disassemble, comment, label, repeat",
-    "  KORVAND <Series_80_machine_code_file> [options]",
-    "    options =",
-    "       -85 | -87               select appropriate GLOBALS file",
-    "       -a1 | -a2 | -a3 | -a4   for ROMs, select the address base",
-    "       -r  | -b                force ROM or BPGM disassembly",
-    "       -s                      output ONLY source code to .SRC",
-    "       -c                      add '!' to end of uncommented lines",
-    "       -d                      delete ALL comments from -s source",
-    "          NOTE: -d will still add a '!' to the end of lines that are",
-    "          exactly 32, 64, or 80 chars long unless -q is also specified.",
-    "       -q                      quiet - don't show WARNINGS (except -l)",
-    "       -l                      during -s warn about line lengths > 79",
-};
 
 void setWindow(ProgramImage& image, int index) {
     image.base = static_cast<uint32_t>(index) * WINDOW_SIZE;
@@ -137,15 +121,6 @@ bool isOption(const char* argument) {
 }
 
 } // namespace
-
-std::string usageText() {
-    std::string text;
-    for (const char* line : usageLines) {
-        text += formatText(line, bannerText);
-        text += "\r\n";
-    }
-    return text;
-}
 
 std::string withExtension(const std::string& name, const char* extension) {
 #ifdef _WIN32

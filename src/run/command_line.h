@@ -15,6 +15,3 @@ void readCommandLine(int argc, char** argv, Run& run);
 // The name with its extension replaced by (or, without one, extended with) `extension`:
 // the last '.' after the first character of the last path component.
 std::string withExtension(const std::string& name, const char* extension);
-
-// The usage text, byte for byte.
-std::string usageText();

@@ -1,11 +1,28 @@
-// The full help. The usage text that an invalid command line prints is another, fixed text
-// (command_line.cpp); this one may grow with the tool.
+// The texts the tool prints about itself: the fixed usage text of an invalid command line,
+// and the full help of --help, which may grow with the tool.
 #include "run/help_text.h"
 
 #include "base/banner.h"
 #include "base/console.h"
 
 namespace {
+
+const char* const usageLines[] = {
+    "",
+    "%s - HP Series 80 - Disassemble, comment, label, repeat",
+    "  KORVAND <Series_80_machine_code_file> [options]",
+    "    options =",
+    "       -85 | -87               select appropriate GLOBALS file",
+    "       -a1 | -a2 | -a3 | -a4   for ROMs, select the address base",
+    "       -r  | -b                force ROM or BPGM disassembly",
+    "       -s                      output ONLY source code to .SRC",
+    "       -c                      add '!' to end of uncommented lines",
+    "       -d                      delete ALL comments from -s source",
+    "          NOTE: -d will still add a '!' to the end of lines that are",
+    "          exactly 32, 64, or 80 chars long unless -q is also specified.",
+    "       -q                      quiet - don't show WARNINGS (except -l)",
+    "       -l                      during -s warn about line lengths > 79",
+};
 
 const char* const helpLines[] = {
     "%s - HP Series 80 - Disassemble, comment, label, repeat",
@@ -63,15 +80,25 @@ const char* const helpLines[] = {
     "understood. See man korvand, or the README, for the listing's format.",
 };
 
-} // namespace
-
-std::string helpText() {
+// The lines, each with the banner in place of its %s and CR LF after it.
+template <size_t N>
+std::string textOfLines(const char* const (&lines)[N]) {
     std::string text;
-    for (const char* line : helpLines) {
+    for (const char* line : lines) {
         text += formatText(line, bannerText);
         text += "\r\n";
     }
     return text;
+}
+
+} // namespace
+
+std::string usageText() {
+    return textOfLines(usageLines);
+}
+
+std::string helpText() {
+    return textOfLines(helpLines);
 }
 
 std::string versionText() {
