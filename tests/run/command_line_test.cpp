@@ -124,8 +124,10 @@ TEST(CommandLine, LongOptionsAndX) {
         // The value of --globals is taken whole, even when it looks like an option.
         {{"--globals", "-s", "rom1"}, false, false, false, false, false, "-s", "rom1"},
         {{"-q", "--", "-s"}, false, false, false, false, false, "", "-s"},
-        // A second '/' makes a file name of an argument that starts with one.
+#ifndef _WIN32
+        // Where paths start with '/', a second '/' makes a file name of such an argument.
         {{"/s", "/tmp/../rom1"}, false, true, false, false, false, "", "/tmp/../rom1"},
+#endif
     };
     for (const Case& c : cases) {
         Parsed p = parse(c.args);
