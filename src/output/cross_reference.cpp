@@ -126,7 +126,7 @@ std::string crossReferenceText(const LineReferences& lines, const AnnotationList
                       " outside it");
     std::string kinds = "        " + counted(listed.size(), "referring line", "referring lines") + ":";
     for (int kind = 0; kind < REFERENCE_KINDS; ++kind)
-        kinds += formatText("%s %zu %s", kind == 0 ? "" : ",", byKind[kind], KIND_NAMES[kind]);
+        kinds += std::string(kind == 0 ? " " : ", ") + std::to_string(byKind[kind]) + " " + KIND_NAMES[kind];
     addLine(text, kinds);
     return text;
 }

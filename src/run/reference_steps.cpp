@@ -28,7 +28,7 @@ void labelEveryTarget(Run& run) {
         if (labelTargets(run.annotations, run.options, run.image, run.globals, targets.atLineStart) == 0) break;
     }
     if (targets.insideLine > 0 && run.options.warnings)
-        report("WARNING: targets inside a line, not labelled: %zu\r\n", targets.insideLine);
+        report("WARNING: targets inside a line, not labelled: %u\r\n", static_cast<unsigned>(targets.insideLine));
 }
 
 void writeCrossReferenceFile(Run& run) {
