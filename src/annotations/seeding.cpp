@@ -169,6 +169,22 @@ KeywordEntry readKeywordEntry(const ProgramImage& image, int64_t k) {
     return entry;
 }
 
+// The keyword table's entries up to its end (or the first entry the image cuts short),
+// each with the addresses of its runtime-table and parse-table words.
+std::vector<KeywordTableEntry> walkKeywordTable(const ProgramImage& image, const HeaderWords& h) {
+    std::vector<KeywordTableEntry> entries;
+    int64_t size = image.size;
+    int64_t k = offsetOf(image, h.tokens);
+    for (int i = 0; k >= 0 && k < size; ++i) {
+        if (imageByte(image, k) == KEYWORD_TABLE_END) break;
+        KeywordEntry entry = readKeywordEntry(image, k);
+        if (!entry.complete) break;
+        k += entry.length;
+        entries.push_back({entry.hasText, entry.text, h.runtime + 2 + 2 * i, h.parse + 2 + 2 * i});
+    }
+    return entries;
+}
+
 // Walks the keyword table: each keyword becomes the comment of its runtime-table word
 // (and of its parse-table word for a routine with a one-byte prefix), and each routine
 // the runtime table leads to is marked as code once, with its prefix bytes as data.
@@ -176,14 +192,9 @@ void appendKeywords(SeedText& seed, const ProgramImage& image, const HeaderWords
     std::vector<bool> seenRoutines(image.size, false);
     int64_t size = image.size;
     int base = static_cast<int>(image.base);
-    int64_t k = offsetOf(image, h.tokens);
-    for (int i = 0; k >= 0 && k < size; ++i) {
-        if (imageByte(image, k) == KEYWORD_TABLE_END) return;
-        int ri = h.runtime + 2 + 2 * i;
-        int pi = h.parse + 2 + 2 * i;
-        KeywordEntry entry = readKeywordEntry(image, k);
-        if (!entry.complete) return;
-        k += entry.length;
+    for (const KeywordTableEntry& entry : walkKeywordTable(image, h)) {
+        int ri = entry.runtimeWord;
+        int pi = entry.parseWord;
         if (entry.hasText) appendLine(seed, formatText(".eol %o ", octal(ri)) + entry.text);
 
         int m = imageWord(image, offsetOf(image, ri));
@@ -223,6 +234,23 @@ void appendLine(SeedText& seed, const std::string& line) {
     if (seed.text.size() > SEED_CAPACITY || needed > SEED_CAPACITY - seed.text.size()) return;
     seed.text += line;
     seed.text += LINE_END;
+}
+
+bool seedSchemeOf(const ProgramImage& image, const Options& options, SeedScheme& scheme) {
+    if (image.base == 060000) {
+        scheme = SEED_ROM;
+        return true;
+    }
+    if (!options.isRom) {
+        scheme = SEED_BPGM;
+        return true;
+    }
+    return false;
+}
+
+std::vector<KeywordTableEntry> readKeywordTable(const ProgramImage& image, SeedScheme scheme) {
+    bool rom = scheme == SEED_ROM;
+    return walkKeywordTable(image, readHeader(image, rom ? ROM_TABLES_OFFSET : BPGM_TABLES_OFFSET));
 }
 
 void seedListing(const ProgramImage& image, const GlobalTable& globals, SeedScheme scheme,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "annotations/annotation_list.h"
+#include "disasm/line_references.h"
 #include "base/options.h"
 #include "inputs/globals.h"
 #include "inputs/program_image.h"
@@ -37,4 +38,7 @@ struct DisasmState {
     bool tailKnown = false;
     const Annotation* lastNonSymbol = nullptr;
     const Annotation* lastRegionRecord = nullptr;
+
+    // A pass that collects what the lines refer to (none: the body is only written).
+    LineReferences* references = nullptr;
 };

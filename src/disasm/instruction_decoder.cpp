@@ -171,13 +171,28 @@ void appendNumericLiteral(std::string& line, const Instruction& insn) {
     }
 }
 
+// How the instruction's 16-bit operand refers to its value.
+ReferenceKind referenceKind(const Instruction& insn) {
+    if (insn.isGto) return REF_GTO;
+    switch (insn.form) {
+    case FORM_JUMP: return REF_JUMP;
+    case FORM_JSB_DIRECT: return REF_JSB;
+    case FORM_DIRECT: return REF_DIRECT;
+    case FORM_INDEXED:
+    case FORM_JSB_INDEXED: return REF_INDEXED;
+    default: return REF_LITERAL;
+    }
+}
+
 // Appends the text of a settled instruction, from the record alone: the mnemonic, a blank,
 // then the operand fields. Each piece goes straight onto the line, so a line makes no
 // strings of its own.
 void appendInstructionText(std::string& line, DecodeInputs& inputs, const Annotation* record,
-                           const Instruction& insn) {
+                           const Instruction& insn, LineReferences* references) {
     auto name = [&](bool isLiteral) {
-        appendOperand(line, inputs, record, {insn.value, isLiteral, insn.lineAddress, insn.operandOffset});
+        appendOperand(line, inputs, record,
+                      {insn.value, isLiteral, insn.lineAddress, insn.operandOffset,
+                       referenceKind(insn), references});
     };
     auto dr = [&] { appendRegister(line, insn.drp); };
     auto ar = [&] { appendRegister(line, insn.arp); };
@@ -261,7 +276,7 @@ bool forgetsRegisters(const Instruction& insn) {
 void appendInstruction(std::string& line, DecodeInputs& inputs, DisasmState& state,
                        const Annotation* record) {
     Instruction insn = decode(inputs.image, state, record);
-    appendInstructionText(line, inputs, record, insn);
+    appendInstructionText(line, inputs, record, insn, state.references);
     state.itemOffset = insn.operandOffset + insn.operandLength;
     if (forgetsRegisters(insn)) {
         state.currentArp = REGISTER_UNKNOWN;

@@ -217,7 +217,7 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
         return;
     case KIND_DEF: {
         Operand operand{imageWord(image, state.itemOffset), true, keyAddress(state.position),
-                        state.itemOffset};
+                        state.itemOffset, REF_DEF, state.references};
         line += "DEF  ";
         appendOperand(line, inputs, record, operand);
         state.itemOffset += 2;
@@ -289,6 +289,7 @@ void fillBytesColumn(const ProgramImage& image, DisasmState& state, int64_t firs
 void decodeItem(DecodeInputs& inputs, DisasmState& state, const Annotation* record) {
     const ProgramImage& image = inputs.image;
     const int64_t firstOffset = state.itemOffset;
+    if (state.references) state.references->lineStarts.push_back(static_cast<uint16_t>(keyAddress(state.position)));
     putLabel(state, record);
     appendItem(inputs, state, record);
     // Step 5, the next line's position (the address kept to 16 bits).

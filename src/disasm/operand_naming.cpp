@@ -30,10 +30,15 @@ const char* dadSymbolOfRom(const AnnotationList& list, uint16_t value, uint16_t 
 }
 
 // Labels of the image itself first, then the system's address names outside it.
-const char* defaultName(const DecodeInputs& inputs, uint16_t value) {
-    if (const char* label = labelAt(inputs.annotations, value)) return label;
-    if (const GlobalSymbol* global = findGlobalByValue(inputs.globals, inputs.image, value, false))
+const char* defaultName(const DecodeInputs& inputs, uint16_t value, ReferenceNaming& naming) {
+    if (const char* label = labelAt(inputs.annotations, value)) {
+        naming = NAMED_BY_LABEL;
+        return label;
+    }
+    if (const GlobalSymbol* global = findGlobalByValue(inputs.globals, inputs.image, value, false)) {
+        naming = NAMED_BY_GLOBAL;
         return global->name;
+    }
     return nullptr;
 }
 
@@ -72,10 +77,16 @@ void appendOperand(std::string& line, DecodeInputs& inputs, const Annotation* re
     const char* name = nullptr;
     bool quiet = false; // stays a number without a warning
     uint8_t flags = record != nullptr ? record->flags : 0;
+    // What named it: an address of this image's range is named (or not) by its label, or
+    // by a global; the other ways name a value of somewhere else.
+    ReferenceNaming naming = NAMED_OTHERWISE;
+    const bool printing = operand.references == nullptr || !operand.references->quiet;
 
     // Only the first forcing flag the record carries counts.
     if (flags & FLAG_DEF_ROM) {
         name = romDefinitionName(inputs, operand, quiet);
+        // Quiet: an address of the image's own ROM, labelled or not.
+        if (quiet) naming = name != nullptr ? NAMED_BY_LABEL : NOT_NAMED;
     } else if (flags & FLAG_FEQ) {
         name = forcedSymbolName(*record, findEquSymbol(list, record->forcedName), FLAG_EQU_USED);
     } else if (flags & FLAG_FDA) {
@@ -87,19 +98,24 @@ void appendOperand(std::string& line, DecodeInputs& inputs, const Annotation* re
                 name = record->forcedName;
             } else {
                 // Printed whatever -q says; the operand then stays a number, with no warning.
-                report("ERROR: GLOBAL not found: .fgl %o %s", static_cast<unsigned>(value), record->forcedName);
+                if (printing) report("ERROR: GLOBAL not found: .fgl %o %s", static_cast<unsigned>(value), record->forcedName);
                 quiet = true;
             }
         }
     } else {
-        name = defaultName(inputs, value);
+        naming = NOT_NAMED;
+        name = defaultName(inputs, value, naming);
+    }
+    if (operand.references != nullptr) {
+        operand.references->references.push_back(
+            {static_cast<uint16_t>(operand.lineAddress), value, operand.kind, naming});
     }
     if (name != nullptr) {
         line += name;
         return;
     }
 
-    if (!quiet && inputs.options.warnings) {
+    if (!quiet && printing && inputs.options.warnings) {
         unsigned lineAddress = operand.lineAddress;
         if (operand.isLiteral) {
             report("WARNING at %o: multi-byte literal number %o\r\n", lineAddress, static_cast<unsigned>(value));

@@ -9,6 +9,7 @@
 
 #include "base/banner.h"
 #include "base/console.h"
+#include "disasm/body_pass.h"
 #include "disasm/line_decoder.h"
 #include "disasm/listing_columns.h"
 
@@ -44,7 +45,6 @@ const char* const helpBlock[] = {
 static_assert(std::size(helpBlock) == 24);
 
 constexpr const char* SEPARATOR = ".dis";
-constexpr int64_t HIGHEST_ADDRESS = 0xFFFF;
 
 // Fills `line` with a symbol's line: the colon, the name padded to its width, then
 // "DAD address:ROM" (source: "DAD address") or "EQU value", then its comment.
@@ -136,18 +136,15 @@ uint32_t writeHeader(const Options& options, const ProgramImage& image, OutputFi
     return bodyStart(image, false);
 }
 
-// One line per decodeLine call until the position leaves the image, or would pass the top
-// of the address space (the 16-bit position would wrap back into the image).
+// One line per decodeLine call until the body ends.
 void writeBody(DecodeInputs& inputs, OutputFile& output, uint32_t start) {
     DisasmState state;
     state.position = start << 16;
     state.currentAnnotation = inputs.annotations.head;
-    const uint32_t base = inputs.image.base;
     do {
         decodeLine(inputs, state);
         writeLine(output, inputs.options, state.lineBuffer);
-        if (static_cast<int64_t>(base) + state.itemOffset > HIGHEST_ADDRESS) break;
-    } while ((state.position >> 16) - base < inputs.image.size);
+    } while (bodyContinues(inputs.image, state));
 }
 
 // A dot command's keyword, address and number, put together in a buffer of fixed size;

@@ -12,6 +12,7 @@
 #include "inputs/globals.h"
 #include "output/listing_frame.h"
 #include "run/command_line.h"
+#include "run/reference_steps.h"
 
 namespace {
 
@@ -43,11 +44,8 @@ FileBytes listingText(const Run& run, FileStamp& stamp, FileLock& lock) {
     contents = allocateText(SEED_CAPACITY);
     if (!contents.data) fatal(STATUS_LISTING_MEMORY, "Error allocating LST buffer\r\n");
     SeedText seed;
-    if (run.image.base == 060000) {
-        seedListing(run.image, run.globals, SEED_ROM, seed);
-    } else if (!run.options.isRom) {
-        seedListing(run.image, run.globals, SEED_BPGM, seed);
-    }
+    SeedScheme scheme;
+    if (seedSchemeOf(run.image, run.options, scheme)) seedListing(run.image, run.globals, scheme, seed);
     seed.text.copy(contents.data.get(), seed.text.size());
     contents.length = seed.text.size();
     contents.data[contents.length] = 0;
@@ -74,6 +72,7 @@ int runKorvand(int argc, char** argv, Run& run) {
         FileBytes text = listingText(run, seen, lock);
         readListing(run.annotations, run.options, run.image, text.data.get(), text.length);
     }
+    if (run.options.labelTargets) labelEveryTarget(run);
     // A source run leaves the listing alone and replaces the source file instead.
     std::string outputName = run.listingName;
     if (run.options.sourceOnly) {
@@ -99,6 +98,7 @@ int runKorvand(int argc, char** argv, Run& run) {
 
     Failure failure;
     if (!replaceIfUnchanged(temporary, target, seen, outputName, failure)) fatal(failure);
+    if (run.options.crossReference) writeCrossReferenceFile(run);
 
     std::fflush(stdout);
     return STATUS_OK;

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/reference_checks.h"
 #include "support/tool_runner.h"
 
 namespace {
@@ -44,6 +45,11 @@ std::string readFile(const fs::path& path) {
 }
 
 std::string text(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The name with its extension (from the last '.') replaced.
+std::string withExtension(const std::string& name, const std::string& extension) {
+    return name.substr(0, name.rfind('.')) + extension;
+}
 
 // ---------------------------------------------------------------------------------------
 // Images and the listings the tests supply
@@ -236,6 +242,7 @@ struct GoldenCase {
     std::string written; // the file the run writes, compared with ...
     std::string golden;  // ... this golden file
     std::string console; // the golden file of what the run prints
+    std::string crossReference = ""; // the golden cross-reference, for a run with --xref
 };
 
 // The README's edit of the demo's first listing.
@@ -286,6 +293,16 @@ std::vector<GoldenCase> goldenCases() {
          "bpgm85_edited.lst", "bpgm85_edited.console.txt"},
         {"Bpgm87", BPGM87_INPUTS, {}, {"-87", "-b", "bpgm87.bin"}, "bpgm87.lst", "bpgm87.lst",
          "bpgm87.console.txt"},
+        // Every target labelled, and the cross-reference beside the listing.
+        {"DemoLabelTargets", DEMO_INPUTS, {}, {"demo.rom", "--label-targets", "--xref"}, "demo.lst",
+         "demo_targets.lst", "demo_targets.console.txt", "demo_targets.xrf"},
+        {"Bpgm85LabelTargets", BPGM85_INPUTS, {}, {"-b", "bpgm85.bin", "--xref", "--label-targets"},
+         "bpgm85.lst", "bpgm85_targets.lst", "bpgm85_targets.console.txt", "bpgm85_targets.xrf"},
+        {"Bpgm87LabelTargets", BPGM87_INPUTS, {}, {"-87", "-b", "bpgm87.bin", "--label-targets", "--xref"},
+         "bpgm87.lst", "bpgm87_targets.lst", "bpgm87_targets.console.txt", "bpgm87_targets.xrf"},
+        {"SmallRomSourceLabelTargets", SMALL_ROM_INPUTS, {}, {"small_rom.bin", "-a2", "-s", "--label-targets", "--xref"},
+         "small_rom.src", "small_rom_targets.src", "small_rom_targets_src.console.txt",
+         "small_rom_targets.xrf"},
     };
 }
 
@@ -369,6 +386,13 @@ TEST_P(GoldenListings, MatchTheGoldenFiles) {
     ASSERT_TRUE(dir.exists(c.written));
     expectGolden(maskTimestamp(dir.read(c.written)), c.golden);
     expectGolden(result.output, c.console);
+    std::string xref = withExtension(c.written, ".xrf");
+    if (c.crossReference.empty()) {
+        EXPECT_FALSE(dir.exists(xref)) << "a cross-reference without --xref";
+    } else {
+        ASSERT_TRUE(dir.exists(xref));
+        expectGolden(dir.read(xref), c.crossReference);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Golden, GoldenListings, testing::ValuesIn(goldenCases()),
@@ -376,12 +400,56 @@ INSTANTIATE_TEST_SUITE_P(Golden, GoldenListings, testing::ValuesIn(goldenCases()
                              return std::string(info.param.what);
                          });
 
+bool labelsTargets(const GoldenCase& c) {
+    return std::find(c.args.begin(), c.args.end(), "--label-targets") != c.args.end();
+}
+
+// The runs with --label-targets: checked against their own written lines (no line start
+// left as a number, the cross-reference lists every line that names a label, and no line
+// that does not), and a second run with the same options writes the same files.
+TEST(GoldenLabelTargets, LabelEveryLineStartAndHoldOnTheNextRun) {
+    for (const GoldenCase& c : goldenCases()) {
+        if (!labelsTargets(c)) continue;
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        for (const InputFile& input : c.inputs)
+            dir.write(input.name, input.fromSource.empty() ? input.bytes : readFile(SOURCE / input.fromSource));
+        ToolResult first = runTool(dir, c.args);
+        ASSERT_EQ(first.status, 0) << first.output;
+        const std::string xrefName = withExtension(c.written, ".xrf");
+        std::string written = maskTimestamp(dir.read(c.written));
+        std::string xref = dir.read(xrefName);
+        // A source file shows the body as the listing does, behind its line numbers.
+        std::string listing = written;
+        if (c.written.size() > 4 && c.written.substr(c.written.size() - 4) == ".src") {
+            ToolResult listed = runTool(dir, {c.args[0], c.args[1], "--label-targets"});
+            ASSERT_EQ(listed.status, 0) << listed.output;
+            listing = dir.read(withExtension(c.written, ".lst"));
+        }
+        std::set<unsigned> forced;
+        for (const InputFile& input : c.inputs) {
+            if (input.name.find(".lst") != std::string::npos) addForcedAddresses(input.bytes, forced);
+        }
+        for (const std::string& problem : labelledListingProblems(listing, first.output, xref, forced, {})) {
+            ADD_FAILURE() << problem;
+        }
+
+        ToolResult second = runTool(dir, c.args);
+        ASSERT_EQ(second.status, 0) << second.output;
+        EXPECT_EQ(firstDifference(maskTimestamp(dir.read(c.written)), written), "");
+        EXPECT_EQ(firstDifference(dir.read(xrefName), xref), "");
+    }
+}
+
 // A golden file that no case compares any more would only look like a check.
 TEST(GoldenFiles, EachIsComparedByACase) {
     std::set<std::string> compared;
     for (const GoldenCase& c : goldenCases()) {
         EXPECT_TRUE(compared.insert(c.golden).second) << c.golden << " compared twice";
         EXPECT_TRUE(compared.insert(c.console).second) << c.console << " compared twice";
+        if (!c.crossReference.empty()) {
+            EXPECT_TRUE(compared.insert(c.crossReference).second) << c.crossReference << " compared twice";
+        }
     }
     for (const auto& entry : fs::directory_iterator(GOLDEN)) {
         std::string name = entry.path().filename().string();

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "support/listing_text.h"
+#include "support/reference_checks.h"
 #include "support/tool_runner.h"
 
 namespace {
@@ -650,6 +651,60 @@ TEST(RoundTripProperty, ASecondRunWithoutEditsKeepsTheListing) {
             }
             Outcome again = runEdited(dir, args, firstLines, minimal);
             report += "\n" + firstDifference(again.first, again.second);
+            ADD_FAILURE() << report;
+            if (failures >= 5) return;
+        }
+    }
+}
+
+// The same generated images and edited listings, run with --label-targets and --xref: no
+// line start is left as a number where a label would stand, the cross-reference lists
+// every line that names a label and no other line under it (both checked against the
+// written lines), and a second run with the same options writes the same files.
+TEST(RoundTripProperty, LabelTargetsLeaveNoLineStartUnnamedAndHold) {
+    int failures = 0;
+    for (unsigned seed : seeds()) {
+        Rng rng(seed);
+        for (int n = 0; n < CASES_PER_SEED; ++n) {
+            Input s = makeInput(rng);
+            ScratchDir dir;
+            dir.write("prog", s.file);
+            if (!s.globals.empty()) dir.write(s.globalsName, s.globals);
+            std::vector<std::string> args = s.args;
+            args.push_back("prog");
+            ToolResult first = runTool(dir, args);
+            ASSERT_EQ(first.status, 0) << "seed " << seed << " case " << n << ": " << first.output;
+            std::vector<std::string> firstLines = splitCrlf(dir.read("prog.lst"));
+            for (size_t line : layoutOf(firstLines).code)
+                s.lineAddresses.push_back(static_cast<unsigned>(std::stoul(firstLines[line].substr(0, 6), nullptr, 8)));
+            const std::string edited = applyEdits(firstLines, makeEdits(rng, s, firstLines));
+            dir.write("prog.lst", edited);
+
+            args.insert(args.begin(), {"--label-targets", "--xref"});
+            ToolResult labelled = runTool(dir, args);
+            const std::string listing = maskTimestamp(dir.read("prog.lst"));
+            const std::string xref = dir.read("prog.xrf");
+            ToolResult again = runTool(dir, args);
+            std::string where = "seed " + std::to_string(seed) + " case " + std::to_string(n) + ": ";
+            std::vector<std::string> problems;
+            if (labelled.status != 0 || again.status != 0) {
+                problems.push_back("exit status " + std::to_string(labelled.status) + ", " + std::to_string(again.status));
+            } else {
+                std::set<unsigned> forced;
+                addForcedAddresses(edited, forced);
+                std::set<std::string> globalNames(s.globalNames.begin(), s.globalNames.end());
+                problems = labelledListingProblems(listing, labelled.output, xref, forced, globalNames);
+                if (maskTimestamp(dir.read("prog.lst")) != listing)
+                    problems.push_back("the listing changed on the second run: " +
+                                       firstDifference(listing, maskTimestamp(dir.read("prog.lst"))));
+                if (dir.read("prog.xrf") != xref) problems.push_back("the cross-reference changed on the second run");
+            }
+            if (problems.empty()) continue;
+            ++failures;
+            std::string report = where + problems.front() + " (" + std::to_string(problems.size()) + " problems)";
+            report += "\noptions:";
+            for (const std::string& a : args) report += " " + a;
+            report += "\nimage: " + describeImage(s.file);
             ADD_FAILURE() << report;
             if (failures >= 5) return;
         }

@@ -1,0 +1,132 @@
+// The cross-reference: a heading line for each address referred to (its address, name and
+// number of references), an indented line for each referring line (its address, its place
+// as the nearest label at or before it with the offset, and the kind), then the totals.
+#include "output/cross_reference.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "base/banner.h"
+#include "base/console.h"
+
+namespace {
+
+constexpr const char* LINE_END = "\r\n";
+constexpr int ADDRESS_DIGITS = 6;
+constexpr int NAME_WIDTH = NAME_MAX_LENGTH;
+constexpr int PLACE_WIDTH = NAME_MAX_LENGTH + 1 + ADDRESS_DIGITS + 1; // NAME+offset
+constexpr const char* INDENT = "        ";
+
+// The kinds as the cross-reference names them, in the order of ReferenceKind.
+const char* const KIND_NAMES[REFERENCE_KINDS] = {"JSB", "jump", "GTO", "DEF", "direct", "indexed", "literal"};
+
+// The references that name an address: a literal only where a name stands for it.
+bool isListed(const LineReference& reference) {
+    if (reference.naming == NAMED_OTHERWISE) return false;
+    return reference.kind != REF_LITERAL || reference.naming != NOT_NAMED;
+}
+
+const char* labelAt(const AnnotationList& annotations, uint32_t address) {
+    const Annotation* record = findAtKey(annotations, addressKey(address));
+    return record != nullptr && record->label[0] != '\0' ? record->label : nullptr;
+}
+
+// The name the listing shows for the address: its label, else a global's name outside the
+// image; empty for a number.
+std::string nameOf(const AnnotationList& annotations, const GlobalTable& globals,
+                   const ProgramImage& image, uint16_t address) {
+    if (const char* label = labelAt(annotations, address)) return label;
+    if (const GlobalSymbol* global = findGlobalByValue(globals, image, address, false)) return global->name;
+    return "";
+}
+
+// The labels that stand in the label column, ascending: the labels of line starts.
+std::vector<std::pair<uint16_t, const char*>> shownLabels(const LineReferences& lines,
+                                                          const AnnotationList& annotations) {
+    std::vector<std::pair<uint16_t, const char*>> labels;
+    for (uint16_t start : lines.lineStarts) {
+        if (const char* label = labelAt(annotations, start)) labels.emplace_back(start, label);
+    }
+    return labels;
+}
+
+// NAME or NAME+offset (octal) of the nearest shown label at or before the line; empty
+// before the first one.
+std::string placeOf(const std::vector<std::pair<uint16_t, const char*>>& labels, uint16_t line) {
+    auto after = std::upper_bound(labels.begin(), labels.end(), line,
+                                  [](uint16_t at, const std::pair<uint16_t, const char*>& label) {
+                                      return at < label.first;
+                                  });
+    if (after == labels.begin()) return "";
+    const auto& [address, label] = *(after - 1);
+    std::string place = label;
+    if (line != address) appendOctalAfter(place, '+', static_cast<uint32_t>(line - address));
+    return place;
+}
+
+std::string counted(size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+void addLine(std::string& text, std::string line) {
+    size_t kept = line.find_last_not_of(' ');
+    line.resize(kept == std::string::npos ? 0 : kept + 1);
+    text += line;
+    text += LINE_END;
+}
+
+} // namespace
+
+std::string crossReferenceText(const LineReferences& lines, const AnnotationList& annotations,
+                               const GlobalTable& globals, const ProgramImage& image,
+                               const std::string& inputName) {
+    std::vector<LineReference> listed;
+    for (const LineReference& reference : lines.references)
+        if (isListed(reference)) listed.push_back(reference);
+    // The lines came in address order; keep it under each address.
+    std::stable_sort(listed.begin(), listed.end(),
+                     [](const LineReference& a, const LineReference& b) { return a.target < b.target; });
+    const auto labels = shownLabels(lines, annotations);
+
+    std::string text;
+    addLine(text, formatText("%s %s cross-reference", bannerText, inputName.c_str()));
+    addLine(text, "");
+    addLine(text, "Every address that lines refer to, with its name; under it each line that refers to");
+    addLine(text, "it: the line's address, the nearest label at or before the line, and the kind.");
+
+    size_t addresses = 0;
+    size_t inImage = 0;
+    size_t byKind[REFERENCE_KINDS] = {};
+    for (size_t first = 0; first < listed.size();) {
+        const uint16_t target = listed[first].target;
+        size_t end = first;
+        while (end < listed.size() && listed[end].target == target) ++end;
+        ++addresses;
+        if (target >= image.base && target - image.base < image.size) ++inImage;
+
+        addLine(text, "");
+        std::string heading = formatText("%6.6o  %-*s  ", static_cast<unsigned>(target), NAME_WIDTH,
+                                         nameOf(annotations, globals, image, target).c_str());
+        addLine(text, heading + counted(end - first, "reference", "references"));
+        for (size_t i = first; i < end; ++i) {
+            const LineReference& reference = listed[i];
+            ++byKind[reference.kind];
+            addLine(text, formatText("%s%6.6o  %-*s  %s", INDENT, static_cast<unsigned>(reference.line),
+                                     PLACE_WIDTH, placeOf(labels, reference.line).c_str(),
+                                     KIND_NAMES[reference.kind]));
+        }
+        first = end;
+    }
+
+    addLine(text, "");
+    addLine(text, "Totals: " + counted(addresses, "address", "addresses") + " referred to, " +
+                      std::to_string(inImage) + " in the image and " + std::to_string(addresses - inImage) +
+                      " outside it");
+    std::string kinds = "        " + counted(listed.size(), "referring line", "referring lines") + ":";
+    for (int kind = 0; kind < REFERENCE_KINDS; ++kind)
+        kinds += std::string(kind == 0 ? " " : ", ") + std::to_string(byKind[kind]) + " " + KIND_NAMES[kind];
+    addLine(text, kinds);
+    return text;
+}

@@ -1,0 +1,14 @@
+// The steps of --label-targets and --xref: labelling every line start that a line refers
+// to, and writing the cross-reference beside the listing.
+#pragma once
+
+#include "run/run.h"
+
+// Labels every address of the body that a line refers to and that starts a line, until no
+// new one appears (a label changes how the lines after it decode); then warns, unless
+// warnings are off, of the targets that fall inside a line.
+void labelEveryTarget(Run& run);
+
+// Writes NAME.xrf beside the listing, through a temporary file that takes its place only
+// while the old one is unchanged; ends the run when it cannot.
+void writeCrossReferenceFile(Run& run);

@@ -1,0 +1,64 @@
+// The cross-reference's text: which references it lists, in which order, and its layout.
+#include "output/cross_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "annotations/listing_reader.h"
+#include "support/tool_runner.h"
+
+namespace {
+
+TEST(CrossReference, ListsAddressesInOrderWithTheirReferringLines) {
+    Options options;
+    ProgramImage image;
+    image.base = 060000;
+    image.size = 0100;
+    image.bytes.assign(image.size, 0);
+    GlobalTable globals;
+    GlobalSymbol global;
+    std::snprintf(global.name, sizeof global.name, "%s", "OUTSTR");
+    global.value = 035052;
+    addGlobal(globals, global);
+    AnnotationList list;
+    std::string text = ".lab 60000 START\r\n.lab 60020 LOOP\r\n.lab 60030 MSG\r\n";
+    readListing(list, options, image, text.data(), text.size());
+
+    LineReferences lines;
+    lines.lineStarts = {060000, 060003, 060020, 060022, 060030, 060040};
+    lines.references = {
+        {060003, 060020, REF_JUMP, NAMED_BY_LABEL},
+        {060022, 060020, REF_JUMP, NAMED_BY_LABEL},
+        {060003, 035052, REF_JSB, NAMED_BY_GLOBAL},
+        {060000, 060030, REF_LITERAL, NAMED_BY_LABEL},
+        {060040, 060031, REF_DEF, NOT_NAMED},
+        {060022, 012, REF_LITERAL, NOT_NAMED},      // a number: not listed
+        {060022, 060000, REF_DEF, NAMED_OTHERWISE}, // another ROM's address: not listed
+    };
+    EXPECT_EQ(crossReferenceText(lines, list, globals, image, "rom.bin"),
+              crlfLines({
+                  "KORVAND 2.2 (7 July 2016) rom.bin cross-reference",
+                  "",
+                  "Every address that lines refer to, with its name; under it each line that refers to",
+                  "it: the line's address, the nearest label at or before the line, and the kind.",
+                  "",
+                  "035052  OUTSTR    1 reference",
+                  "        060003  START+3           JSB",
+                  "",
+                  "060020  LOOP      2 references",
+                  "        060003  START+3           jump",
+                  "        060022  LOOP+2            jump",
+                  "",
+                  "060030  MSG       1 reference",
+                  "        060000  START             literal",
+                  "",
+                  "060031            1 reference",
+                  "        060040  MSG+10            DEF",
+                  "",
+                  "Totals: 4 addresses referred to, 3 in the image and 1 outside it",
+                  "        5 referring lines: 1 JSB, 2 jump, 0 GTO, 1 DEF, 0 direct, 0 indexed, 1 literal",
+              }));
+}
+
+} // namespace
