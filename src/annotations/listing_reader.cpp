@@ -26,6 +26,8 @@ constexpr size_t MNEMONIC_LENGTH = 3;    // ASC, ASP
 const char* const MESSAGE_BOGUS = "ERROR on line %d: something bogus";
 const char* const MESSAGE_ROM_MISSING = "ERROR: DAD option ROM# missing on line %d";
 const char* const MESSAGE_DUPLICATE = "ERROR: duplicate label %s\r\n";
+const char* const MESSAGE_LABEL_SHIFTED =
+    "WARNING on line %d: %s stands one column right of the label column and is not taken\r\n";
 
 // No full-line comment read yet at an address (no comment key is this high).
 constexpr uint32_t NO_COMMENT = 0xFFFFFFFF;
@@ -145,9 +147,21 @@ std::string_view endOfLineComment(const char* lineStart, const char* from) {
     }
 }
 
+// A word one blank after the ':' is not a label: the label column starts right after the
+// ':'. It is most likely one typed a column too far, so the user is told that it is not
+// taken. The tool itself writes either a label right after the ':' or nine blanks, and a
+// '!' there starts a comment.
+void warnOfShiftedLabel(const Reader& reader, int lineNumber, const char* afterColon) {
+    if (!reader.options.warnings || afterColon[0] != ' ') return;
+    const char* word = afterColon + 1;
+    if (*word == '\0' || isBlank(*word) || *word == '!') return;
+    Name name = readName(word);
+    report(MESSAGE_LABEL_SHIFTED, lineNumber, name.text);
+}
+
 // A line that starts (after blanks) with a digit: the address, then a label after the
 // ':' and an end-of-line comment.
-void readCodeLine(Reader& reader, const char* line, const char* start) {
+void readCodeLine(Reader& reader, int lineNumber, const char* line, const char* start) {
     const char* cursor = start;
     uint32_t address = static_cast<uint32_t>(parseNumber(cursor));
     uint32_t key = addressKey(address);
@@ -159,7 +173,11 @@ void readCodeLine(Reader& reader, const char* line, const char* start) {
     ++cursor;
 
     Name label;
-    if (*cursor != '\0' && !isBlank(*cursor)) label = readName(cursor);
+    if (*cursor != '\0' && !isBlank(*cursor)) {
+        label = readName(cursor);
+    } else {
+        warnOfShiftedLabel(reader, lineNumber, cursor);
+    }
     const char* code = skipBlanks(cursor);
     std::string_view comment = endOfLineComment(line, commentSearchStart(code));
     if (reader.options.deleteComments) comment = std::string_view();
@@ -578,7 +596,7 @@ void readListing(AnnotationList& annotations, const Options& options, const Prog
             DotLine dot;
             if (parseDotLine(start, dot)) applyDotLine(reader, dot);
         } else if (isDecimalDigit(*start)) {
-            readCodeLine(reader, line, start);
+            readCodeLine(reader, lineNumber, line, start);
         } else if (*start == ':') {
             readSymbolLine(reader, lineNumber, start);
         } else {

@@ -13,21 +13,9 @@
 #include "output/listing_frame.h"
 #include "run/command_line.h"
 #include "run/reference_steps.h"
+#include "run/run_globals.h"
 
 namespace {
-
-// The globals file of the chosen model, when it can be read; silently none otherwise.
-void readGlobalsFile(Run& run) {
-    FileBytes contents;
-    switch (readWholeFile(globalsFileName(run.options.model85), contents)) {
-    case READ_OK: break;
-    case READ_MISSING:
-    case READ_UNREADABLE: return;
-    case READ_NO_MEMORY: fatal(STATUS_GLOBALS_MEMORY, "Error allocating GLOBALS buffer\r\n");
-    }
-    LineTable lines;
-    readGlobals(contents.data.get(), contents.length, run.options.model85, lines, run.globals);
-}
 
 // The earlier listing, or for a first run the seed text made from the image. The listing
 // stays locked, so that another run on it waits until this one has replaced it.
@@ -63,7 +51,7 @@ int runKorvand(int argc, char** argv, Run& run) {
     readCommandLine(argc, argv, run);
     loadImage(run.inputName, run.options, run.image);
 
-    readGlobalsFile(run);
+    readRunGlobals(run);
 
     run.listingName = withExtension(run.listingName, ".lst");
     FileStamp seen;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -113,14 +116,14 @@ TEST(ListingReaderTest, LineClassesByFirstCharacterAfterBlanks) {
 TEST(ListingReaderTest, CodeLineLabelAndComment) {
     checkCases({
         {"label and comment", "100 123 045 :LOOP JMP LOOP ! go", {"LAB 100:ffff lab=LOOP eol=[go]"}},
-        {"blank after colon: no label", "100 : JMP X ! c", {"LAB 100:ffff eol=[c]"}},
+        {"blank after colon: no label", "100 : JMP X ! c", {"LAB 100:ffff eol=[c]"}, "WARNING on line 1: JMP stands one column right of the label column and is not taken\r\n"},
         {"label cut to eight", "100 :ABCDEFGHIJ", {"LAB 100:ffff lab=ABCDEFGH"}},
         {"cut label goes on at ninth character", "100 :ABCDEFGHIJ!x", {"LAB 100:ffff lab=ABCDEFGH"}},
         {"bang without blank is code", "100 :X  LDM R40,=X!Y", {"LAB 100:ffff lab=X"}},
         {"bang after blank", "100 :X  LDM R40,=X !Y", {"LAB 100:ffff lab=X eol=[Y]"}},
         {"one blank skipped, second kept", "100 :X  LDM R40,=X !  Y", {"LAB 100:ffff lab=X eol=[ Y]"}},
         {"bang after tab", "100 :X\tJMP\t!tab", {"LAB 100:ffff lab=X eol=[tab]"}},
-        {"first bang wins", "100 : A ! one ! two", {"LAB 100:ffff eol=[one ! two]"}},
+        {"first bang wins", "100 : A ! one ! two", {"LAB 100:ffff eol=[one ! two]"}, "WARNING on line 1: A stands one column right of the label column and is not taken\r\n"},
         {"bang right after the label blanks", "100 :X ! c", {"LAB 100:ffff lab=X eol=[c]"}},
         {"label that starts with a bang", "100 :!X JMP ! y", {"LAB 100:ffff lab=!X eol=[y]"}},
         {"empty mark of -c records nothing", "100 :         JMP X !", {}},
@@ -129,6 +132,52 @@ TEST(ListingReaderTest, CodeLineLabelAndComment) {
         {"address kept to 16 bits", "200100 :WRAP", {"LAB 100:ffff lab=WRAP"}},
         {"colon among the object bytes", "060000  101 :X", {"LAB 60000:ffff lab=X"}},
     });
+}
+
+std::string shiftedLabel(int line, const std::string& word) {
+    return formatText("WARNING on line %d: %s stands one column right of the label column and is "
+                      "not taken\r\n", line, word.c_str());
+}
+
+// A word one blank after the ':' is no label; the reader says so at its line.
+TEST(ListingReaderTest, WordOneColumnRightOfTheLabelColumnIsWarnedOf) {
+    checkCases({
+        {"label typed one blank after the colon", "060116  316 211 015    : BEEPX   JSB  =ERROR+",
+         {}, shiftedLabel(1, "BEEPX")},
+        {"the line counted from 1", "! head\r\n\r\n060116  001            : BEEPX   BYT  1 ! e",
+         {"COM 60000:0 eol=[head]", "COM 60000:1 aux=1 eol=[ ]", "LAB 60116:ffff eol=[e]"},
+         shiftedLabel(3, "BEEPX")},
+        {"a long word cut to eight", "100 : ABCDEFGHIJ", {}, shiftedLabel(1, "ABCDEFGH")},
+        {"label in the label column", "060116  316 211 015    :BEEPX    JSB  =ERROR+",
+         {"LAB 60116:ffff lab=BEEPX"}},
+        {"no label: nine blanks", "060116  316 211 015    :         JSB  =ERROR+", {}},
+        {"two blanks", "100 :  BEEPX JSB X", {}},
+        {"a tab", "100 :\tBEEPX JSB X", {}},
+        {"a comment one blank after the colon", "100 : ! note", {"LAB 100:ffff eol=[note]"}},
+        {"one blank and the line's end", "100 : ", {}},
+        {"dot commands are no code lines", ".lab 100 BEEPX\r\n.eol 100 : X", {"LAB 100:ffff lab=BEEPX eol=[: X]"}},
+        {"full-line comment", "  ! 100 : X", {"COM 60000:0 eol=[100 : X]"}},
+    });
+    Options quiet;
+    quiet.warnings = false;
+    checkCases({{"silent with -q", "100 : BEEPX JSB X\r\n200 : LOOP", {}}}, quiet);
+}
+
+// Nothing the tool writes, in any of the golden listings, reads as a shifted label.
+TEST(ListingReaderTest, WrittenListingsHaveNoShiftedLabel) {
+    const std::filesystem::path golden = std::filesystem::path(KORVAND_SOURCE_DIR) / "tests/golden";
+    size_t listings = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(golden)) {
+        if (entry.path().extension() != ".lst") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream file(entry.path(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        ::Run run;
+        run.image.base = 060000;
+        EXPECT_EQ(read(run, text).find("stands one column right"), std::string::npos);
+        ++listings;
+    }
+    EXPECT_GE(listings, 6u);
 }
 
 TEST(ListingReaderTest, LongCommentsAreCutAndTheSearchGoesOn) {
@@ -171,7 +220,8 @@ TEST(ListingReaderTest, CodeLineNulEndsTheLine) {
 TEST(ListingReaderTest, SecondCodeLineAtAnAddressUpdatesItsRecord) {
     checkCases({
         {"label and comment replaced", "100 :A ! x\r\n100 :B ! y", {"LAB 100:ffff lab=B eol=[y]"}},
-        {"empty fields keep the old ones", "100 :A ! x\r\n100 : JMP", {"LAB 100:ffff lab=A eol=[x]"}},
+        {"empty fields keep the old ones", "100 :A ! x\r\n100 : JMP", {"LAB 100:ffff lab=A eol=[x]"},
+         "WARNING on line 2: JMP stands one column right of the label column and is not taken\r\n"},
         {"same label again is no duplicate", "100 :LOOP\r\n100 :LOOP", {"LAB 100:ffff lab=LOOP"}},
         {"label given to a directive's record", ".cod 100 3\r\n100 :GO ! start",
          {"COD 100:ffff aux=3 lab=GO eol=[start]"}},
@@ -418,7 +468,8 @@ TEST(ListingReaderTest, DeleteCommentsOptions) {
 TEST(ListingReaderTest, CodeLineWithOnlyACommentIsDroppedUnderDeleteComments) {
     Options deleting;
     deleting.deleteComments = true;
-    checkCases({{"nothing left to record", "100 : JMP X ! c\r\n100 :A ! d", {"LAB 100:ffff lab=A"}}},
+    checkCases({{"nothing left to record", "100 : JMP X ! c\r\n100 :A ! d", {"LAB 100:ffff lab=A"},
+                 "WARNING on line 1: JMP stands one column right of the label column and is not taken\r\n"}},
                deleting);
 }
 

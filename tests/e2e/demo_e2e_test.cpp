@@ -2,6 +2,7 @@
 // edit the README describes gives the second listing it shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,44 @@ TEST(Demo, ReadmeListingsComeFromTheDemo) {
 
     ASSERT_EQ(runTool(dir, {"demo.rom"}).status, 0);
     EXPECT_EQ(maskTimestamp(dir.read("demo.lst")), maskTimestamp(second));
+}
+
+// A label typed one blank too far right is not taken, and the run says so at its line
+// (unless -q); with the blank gone, the label is taken.
+TEST(Demo, LabelOneColumnRightIsWarnedOfAndNotTaken) {
+    ScratchDir dir;
+    for (const char* name : {"demo.rom", "globals85.txt"}) {
+        dir.write(name, readFile(SOURCE / "examples/demo" / name));
+    }
+    ASSERT_EQ(runTool(dir, {"demo.rom"}).status, 0);
+    const std::string first = dir.read("demo.lst");
+    const std::string line = "060117  236            :         RTN\r\n";
+    const size_t at = first.find(line);
+    ASSERT_NE(at, std::string::npos);
+    const int lineNumber = static_cast<int>(std::count(first.begin(), first.begin() + at, '\n')) + 1;
+
+    std::string shifted = first;
+    replaceOnce(shifted, line, "060117  236            : BEEPX   RTN\r\n");
+    dir.write("demo.lst", shifted);
+    ToolResult quiet = runTool(dir, {"demo.rom", "-q"});
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.output, "");
+    EXPECT_EQ(dir.read("demo.lst").find("BEEPX"), std::string::npos);
+
+    dir.write("demo.lst", shifted);
+    ToolResult warned = runTool(dir, {"demo.rom"});
+    EXPECT_EQ(warned.status, 0);
+    const std::string warning = "WARNING on line " + std::to_string(lineNumber) +
+                                ": BEEPX stands one column right of the label column and is not taken\r\n";
+    EXPECT_EQ(warned.output.find(warning), 0u) << warned.output;
+    EXPECT_EQ(dir.read("demo.lst").find("BEEPX"), std::string::npos);
+
+    std::string inColumn = first;
+    replaceOnce(inColumn, line, "060117  236            :BEEPX    RTN\r\n");
+    dir.write("demo.lst", inColumn);
+    ToolResult taken = runTool(dir, {"demo.rom"});
+    EXPECT_EQ(taken.output.find("stands one column right"), std::string::npos);
+    EXPECT_NE(dir.read("demo.lst").find("060117  236            :BEEPX    RTN\r\n"), std::string::npos);
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+// The run's globals table. Without --globals and --system-globals the run reads the
+// model's globals file from the current folder, and goes on silently without it. A file
+// named with --globals was asked for by name, so one that cannot be read ends the run.
+// With --system-globals the built-in table of the model follows that file's statements (a
+// value named in both keeps the file's name: the first entry wins a lookup).
+#include "run/run_globals.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "base/console.h"
+#include "base/files.h"
+#include "inputs/globals.h"
+#include "inputs/system_globals.h"
+
+namespace {
+
+const char* const MESSAGE_GLOBALS_MEMORY = "Error allocating GLOBALS buffer\r\n";
+
+void readGlobalsText(Run& run, FileBytes& contents) {
+    LineTable lines;
+    readGlobals(contents.data.get(), contents.length, run.options.model85, lines, run.globals);
+}
+
+// The file's statements; false when it is missing or cannot be read.
+bool readGlobalsFile(Run& run, const std::string& name) {
+    FileBytes contents;
+    switch (readWholeFile(name, contents)) {
+    case READ_OK: break;
+    case READ_MISSING:
+    case READ_UNREADABLE: return false;
+    case READ_NO_MEMORY: fatal(STATUS_GLOBALS_MEMORY, "%s", MESSAGE_GLOBALS_MEMORY);
+    }
+    readGlobalsText(run, contents);
+    return true;
+}
+
+// The built-in text is read like a file: a copy is cut into lines in place.
+void readSystemGlobals(Run& run) {
+    std::string_view text = systemGlobalsText(run.options.model85);
+    FileBytes contents = allocateText(text.size());
+    if (!contents.data) fatal(STATUS_GLOBALS_MEMORY, "%s", MESSAGE_GLOBALS_MEMORY);
+    std::memcpy(contents.data.get(), text.data(), text.size());
+    contents.length = text.size();
+    readGlobalsText(run, contents);
+}
+
+} // namespace
+
+void readRunGlobals(Run& run) {
+    const Options& options = run.options;
+    if (!options.globalsFile.empty()) {
+        if (!readGlobalsFile(run, options.globalsFile))
+            fatal(STATUS_OPEN, "Error reading %s\r\n", options.globalsFile.c_str());
+    } else if (!options.systemGlobals) {
+        readGlobalsFile(run, globalsFileName(options.model85));
+    }
+    if (options.systemGlobals) readSystemGlobals(run);
+}
