@@ -139,9 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
         WholeSpaceCase{"Window0", {"big.rom", "-a1"}, 0, 0177777,
                        bodyLine(0177776, "316 123 000", "", "JSB  =123"),
                        "WARNING at 177776: multi-byte literal number 123\r\n"},
-        // At 60000 the image's last 24 KB would lie above 177777: they are never shown.
+        // At 60000 the image's last 24 KB would lie above 177777: they are never shown,
+        // and only the bytes a last line there could take are read.
         WholeSpaceCase{"DefaultWindow", {"big.rom"}, 060000, 0x10000 - 060000,
-                       bodyLine(0177777, "230", "", "BIN"), ""}),
+                       bodyLine(0177777, "230", "", "BIN"),
+                       "WARNING: big.rom is 65536 bytes; bytes after the first 41472 are not "
+                       "used\r\n"}),
     [](const testing::TestParamInfo<WholeSpaceCase>& info) { return info.param.name; });
 
 // ---- Counts of 177777 octal ----
