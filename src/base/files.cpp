@@ -323,9 +323,13 @@ StepResult swapFiles(const std::string& file, const std::string& target, int& fa
         DWORD error = GetLastError();
         failure = errnoOf(error);
         switch (error) {
-        case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2: // the old file is under the backup name
-            MoveFileExA(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-            break;
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+            // The old file is under the backup name. When it cannot go back, a file was
+            // saved in its place meanwhile, which replaces it as the save meant to.
+            if (MoveFileExA(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) break;
+            removeFile(backup);
+            keepAttributes(targetAttributes, fileAttributes);
+            return STEP_CHANGED;
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
             keepAttributes(targetAttributes, fileAttributes);
