@@ -240,6 +240,13 @@ bool syncFile(int file) {
 // The folder's entries go to the disk with the files they name (the moves write through).
 void syncFolder(const std::string&) {}
 
+// Runs on one listing already take turns by its name (the mutex above), swap step and all.
+int lockFolder(const std::string&) {
+    return -1;
+}
+
+void unlockFolder(int) {}
+
 // A read-only file is deleted too.
 void removeFile(const std::string& name) {
     SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -458,6 +465,22 @@ void syncFolder(const std::string& folder) {
     close(file);
 }
 
+// The swap step of one run at a time in the folder: the lock on the listing is on the
+// file, and a file saved over it meanwhile is a new one, which a second run can lock
+// while the first still works; their exchanges, compares and exchanges back must not
+// interleave. Without a lock (a file system without flock) the step goes on alone.
+int lockFolder(const std::string& folder) {
+    int file = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | OPEN_FLAGS);
+    if (file < 0) return -1;
+    if (lockOpenFile(file)) return file;
+    close(file);
+    return -1;
+}
+
+void unlockFolder(int file) {
+    if (file >= 0) close(file);
+}
+
 void removeFile(const std::string& name) {
     unlink(name.c_str());
 }
@@ -628,8 +651,9 @@ void atSwap(const std::string& target, bool oneStep) {
 // After an exchange that brought out a file other than the one the run read: puts that
 // file back in place and leaves this run's new file under its temporary name, to be
 // removed. Another save may have come in between the two exchanges (it replaced the new
-// file, so the second exchange brings it out): a third exchange puts it back in place, and
-// the file that came out first, which that save replaced, is left to be removed. Where
+// file, so the second exchange brings it out; no other run swaps meanwhile, as they take
+// turns): a third exchange puts it back in place, and the file that came out first, which
+// that save replaced, is left to be removed. Where
 // the exchange back fails, a rename puts the changed file back over the new one. Anything
 // else under the temporary name is kept (STEP_KEPT), since it is none of this run's.
 StepResult undoSwap(const std::string& file, const std::string& target, const FileFacts& mine,
@@ -812,9 +836,11 @@ bool replaceIfUnchanged(TemporaryFile& temporary, const std::string& target,
     }
     chmod(temporary.name.c_str(), newFileMode(target));
     int error = 0;
+    int folderLock = lockFolder(folderOf(target));
     StepResult result = seen.exists ? swapIn(temporary.name, target, seen, error)
                                     : placeFirst(temporary.name, target, error);
     if (result == STEP_UNSUPPORTED) result = checkThenMove(temporary.name, target, seen, error);
+    unlockFolder(folderLock);
     switch (result) {
     case STEP_DONE:
         syncFolder(folderOf(target));
