@@ -20,6 +20,7 @@
 #include <windows.h>
 #else
 #include <sys/file.h>
+#include <sys/syscall.h>
 #endif
 
 #ifndef O_BINARY
@@ -91,14 +92,19 @@ struct FileFacts {
     uint64_t index = 0;
     unsigned mode = 0; // permission bits
     bool isDirectory = false;
+    bool isRegular = false;
 };
 
 enum FactsResult { FACTS_OK, FACTS_MISSING, FACTS_FAILED };
 
-enum MoveResult {
-    MOVE_OK,
-    MOVE_BUSY,   // another program holds the target (Windows)
-    MOVE_FAILED, // anything else
+// How a step that puts a file in place went.
+enum StepResult {
+    STEP_DONE,
+    STEP_CHANGED,     // the target is not where it was expected (gone, or made meanwhile)
+    STEP_UNSUPPORTED, // the file system cannot take this step: take the checked rename
+    STEP_BUSY,        // another program holds the target (Windows)
+    STEP_FAILED,      // anything else, with the system's code
+    STEP_KEPT,        // changed, and what came out stays under the temporary name
 };
 
 #ifdef _WIN32
@@ -106,7 +112,30 @@ enum MoveResult {
 // Windows: a replace waits this long for a program that holds the target, a few times.
 const int MOVE_TRIES = 5;
 const DWORD MOVE_RETRY_MILLISECONDS = 200;
+
+// The few system codes a message has a text for, as the C library's codes.
+int errnoOf(DWORD error) {
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_PRIVILEGE_NOT_HELD: return EACCES;
+    case ERROR_WRITE_PROTECT: return EROFS;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return ENOENT;
+    case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+    case ERROR_TOO_MANY_OPEN_FILES: return EMFILE;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION: return EBUSY;
+    case ERROR_NOT_SAME_DEVICE: return EXDEV;
+    default: return 0;
+    }
+}
+
 FactsResult handleFacts(HANDLE handle, FileFacts& facts) {
+    facts = FileFacts();
+    // A console, a pipe or a printer port: none of it is read or replaced.
+    if (GetFileType(handle) != FILE_TYPE_DISK) return FACTS_OK;
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(handle, &info)) return FACTS_FAILED;
     facts.size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
@@ -117,10 +146,12 @@ FactsResult handleFacts(HANDLE handle, FileFacts& facts) {
     facts.index = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
     facts.mode = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
     facts.isDirectory = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    facts.isRegular = !facts.isDirectory;
     return FACTS_OK;
 }
 
-FactsResult pathFacts(const std::string& name, FileFacts& facts) {
+// The file the name stands for; Windows follows the links of a name itself either way.
+FactsResult pathFacts(const std::string& name, FileFacts& facts, bool = true) {
     // Asking for the attributes only never meets another program's sharing mode.
     HANDLE handle = CreateFileA(name.c_str(), FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -140,14 +171,21 @@ bool openFileFacts(int file, FileFacts& facts) {
 }
 
 // Opened to be read, sharing everything: an editor may still save over the file (by
-// replacing it, as many do) while the run reads it.
-int openForReading(const std::string& name) {
+// replacing it, as many do) while the run reads it. Anything but a file on a disk is
+// refused (errno EINVAL); so is a folder, which CreateFile opens for no one who does not
+// ask for it.
+int openRegular(const std::string& name, bool = true) {
     HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+        return -1;
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        errno = EINVAL;
         return -1;
     }
     int file = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
@@ -195,27 +233,128 @@ unsigned creationMode() {
     return 0666;
 }
 
+bool syncFile(int file) {
+    return _commit(file) == 0;
+}
+
+// The folder's entries go to the disk with the files they name (the moves write through).
+void syncFolder(const std::string&) {}
+
+// Runs on one listing already take turns by its name (the mutex above), swap step and all.
+int lockFolder(const std::string&) {
+    return -1;
+}
+
+void unlockFolder(int) {}
+
+// A read-only file is deleted too.
+void removeFile(const std::string& name) {
+    SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(name.c_str());
+}
+
+bool busyError(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+           error == ERROR_ACCESS_DENIED || error == ERROR_UNABLE_TO_REMOVE_REPLACED;
+}
+
 // MoveFileEx puts the new file in place in one step, also over a read-only one (whose
 // attribute the new file has by then); a program that holds the target gets a few short
 // waits to let go.
-MoveResult moveOver(const std::string& from, const std::string& to) {
+StepResult moveOver(const std::string& from, const std::string& to, int& failure) {
     for (int attempt = 1;; ++attempt) {
         DWORD attributes = GetFileAttributesA(to.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return MOVE_FAILED;
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            failure = EISDIR;
+            return STEP_FAILED;
+        }
         bool readOnly =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
         if (readOnly) SetFileAttributesA(to.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
         if (MoveFileExA(from.c_str(), to.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            return MOVE_OK;
+            return STEP_DONE;
         DWORD error = GetLastError();
         if (readOnly) SetFileAttributesA(to.c_str(), attributes);
-        bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                    error == ERROR_ACCESS_DENIED;
-        if (!busy) return MOVE_FAILED;
-        if (attempt == MOVE_TRIES) return MOVE_BUSY;
+        failure = errnoOf(error);
+        if (!busyError(error)) return STEP_FAILED;
+        if (attempt == MOVE_TRIES) return STEP_BUSY;
         Sleep(MOVE_RETRY_MILLISECONDS);
+    }
+}
+
+// The first file at a name: MoveFileEx without leave to replace fails where a file is.
+StepResult placeNew(const std::string& from, const std::string& to, int& failure) {
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return STEP_DONE;
+    DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return STEP_CHANGED;
+    failure = errnoOf(error);
+    return STEP_FAILED;
+}
+
+// ReplaceFile puts `file` in place of `target` and the old target under a backup name,
+// which it then leaves for the name `file` had. Each file keeps its own read-only
+// attribute (ReplaceFile would give the new file the old one's, and takes no read-only
+// file). A program that holds the target gets a few short waits, as with MoveFileEx.
+StepResult swapFiles(const std::string& file, const std::string& target, int& failure) {
+    DWORD fileAttributes = GetFileAttributesA(file.c_str());
+    DWORD targetAttributes = GetFileAttributesA(target.c_str());
+    if (targetAttributes == INVALID_FILE_ATTRIBUTES) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return STEP_CHANGED;
+        failure = errnoOf(error);
+        return STEP_FAILED;
+    }
+    std::string backup = file + ".old";
+    const DWORD READ_ONLY = FILE_ATTRIBUTE_READONLY;
+    SetFileAttributesA(file.c_str(), fileAttributes & ~READ_ONLY);
+    SetFileAttributesA(target.c_str(), targetAttributes & ~READ_ONLY);
+    auto keepAttributes = [&](DWORD atTarget, DWORD atFile) {
+        SetFileAttributesA(target.c_str(), atTarget);
+        SetFileAttributesA(file.c_str(), atFile);
+    };
+    for (int attempt = 1;; ++attempt) {
+        if (ReplaceFileA(target.c_str(), file.c_str(), backup.c_str(),
+                         REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+            if (!MoveFileExA(backup.c_str(), file.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                // Both back where they were: the new file under its name, the old in place.
+                failure = errnoOf(GetLastError());
+                ReplaceFileA(target.c_str(), backup.c_str(), file.c_str(),
+                             REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+                keepAttributes(targetAttributes, fileAttributes);
+                return STEP_FAILED;
+            }
+            keepAttributes(fileAttributes, targetAttributes);
+            return STEP_DONE;
+        }
+        DWORD error = GetLastError();
+        failure = errnoOf(error);
+        switch (error) {
+        case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
+            // The old file is under the backup name. When it cannot go back, a file was
+            // saved in its place meanwhile, which replaces it as the save meant to.
+            if (MoveFileExA(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) break;
+            removeFile(backup);
+            keepAttributes(targetAttributes, fileAttributes);
+            return STEP_CHANGED;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            keepAttributes(targetAttributes, fileAttributes);
+            return STEP_CHANGED;
+        case ERROR_INVALID_PARAMETER:
+        case ERROR_NOT_SUPPORTED:
+        case ERROR_INVALID_FUNCTION:
+        case ERROR_CALL_NOT_IMPLEMENTED:
+            keepAttributes(targetAttributes, fileAttributes);
+            return STEP_UNSUPPORTED;
+        default:
+            if (busyError(error) && attempt < MOVE_TRIES) {
+                Sleep(MOVE_RETRY_MILLISECONDS);
+                continue;
+            }
+        }
+        keepAttributes(targetAttributes, fileAttributes);
+        return busyError(error) ? STEP_BUSY : STEP_FAILED;
     }
 }
 
@@ -225,6 +364,14 @@ long processId() {
 
 #else
 
+// Where the C library names no flags for renameat2, the kernel's values.
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+#ifndef RENAME_EXCHANGE
+#define RENAME_EXCHANGE (1 << 1)
+#endif
+
 FactsResult statFacts(const struct stat& status, FileFacts& facts) {
     facts.size = static_cast<uint64_t>(status.st_size);
     facts.modified =
@@ -233,12 +380,16 @@ FactsResult statFacts(const struct stat& status, FileFacts& facts) {
     facts.index = static_cast<uint64_t>(status.st_ino);
     facts.mode = status.st_mode & 0777;
     facts.isDirectory = S_ISDIR(status.st_mode);
+    facts.isRegular = S_ISREG(status.st_mode);
     return FACTS_OK;
 }
 
-FactsResult pathFacts(const std::string& name, FileFacts& facts) {
+// The file the name stands for, or with `followLink` false the name's own entry (a link
+// is then no regular file).
+FactsResult pathFacts(const std::string& name, FileFacts& facts, bool followLink = true) {
     struct stat status;
-    if (stat(name.c_str(), &status) != 0) return errno == ENOENT ? FACTS_MISSING : FACTS_FAILED;
+    int got = followLink ? stat(name.c_str(), &status) : lstat(name.c_str(), &status);
+    if (got != 0) return errno == ENOENT ? FACTS_MISSING : FACTS_FAILED;
     return statFacts(status, facts);
 }
 
@@ -247,8 +398,30 @@ bool openFileFacts(int file, FileFacts& facts) {
     return fstat(file, &status) == 0 && statFacts(status, facts) == FACTS_OK;
 }
 
-int openForReading(const std::string& name) {
-    return open(name.c_str(), O_RDONLY | OPEN_FLAGS);
+// Opens a regular file to be read (errno EINVAL for anything else). The type is looked at
+// before the file is opened, and again on the open file in case the name changed hands
+// between; the open does not wait, as it would for a FIFO without a writer.
+int openRegular(const std::string& name, bool followLink = true) {
+    FileFacts facts;
+    switch (pathFacts(name, facts, followLink)) {
+    case FACTS_OK: break;
+    case FACTS_MISSING: errno = ENOENT; return -1;
+    case FACTS_FAILED: return -1;
+    }
+    if (!facts.isRegular) {
+        errno = EINVAL;
+        return -1;
+    }
+    int file = open(name.c_str(), O_RDONLY | O_NONBLOCK | OPEN_FLAGS | (followLink ? 0 : O_NOFOLLOW));
+    if (file < 0) return -1;
+    int flags = fcntl(file, F_GETFL);
+    if (!openFileFacts(file, facts) || !facts.isRegular || flags < 0 ||
+        fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(file);
+        errno = EINVAL;
+        return -1;
+    }
+    return file;
 }
 
 bool lockOpenFile(int file) {
@@ -275,8 +448,92 @@ unsigned creationMode() {
     return 0666 & ~mask;
 }
 
-MoveResult moveOver(const std::string& from, const std::string& to) {
-    return std::rename(from.c_str(), to.c_str()) == 0 ? MOVE_OK : MOVE_FAILED;
+bool syncFile(int file) {
+    int synced;
+    do {
+        synced = fsync(file);
+    } while (synced != 0 && errno == EINTR);
+    return synced == 0;
+}
+
+// The folder's entries to the disk: the new name, the old file's gone. A file system that
+// cannot flush a folder has nothing more to do.
+void syncFolder(const std::string& folder) {
+    int file = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | OPEN_FLAGS);
+    if (file < 0) return;
+    fsync(file);
+    close(file);
+}
+
+// The swap step of one run at a time in the folder: the lock on the listing is on the
+// file, and a file saved over it meanwhile is a new one, which a second run can lock
+// while the first still works; their exchanges, compares and exchanges back must not
+// interleave. Without a lock (a file system without flock) the step goes on alone.
+int lockFolder(const std::string& folder) {
+    int file = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | OPEN_FLAGS);
+    if (file < 0) return -1;
+    if (lockOpenFile(file)) return file;
+    close(file);
+    return -1;
+}
+
+void unlockFolder(int file) {
+    if (file >= 0) close(file);
+}
+
+void removeFile(const std::string& name) {
+    unlink(name.c_str());
+}
+
+StepResult moveOver(const std::string& from, const std::string& to, int& failure) {
+    if (std::rename(from.c_str(), to.c_str()) == 0) return STEP_DONE;
+    failure = errno;
+    return STEP_FAILED;
+}
+
+// renameat2 through the system call, which the C library may not wrap; ENOSYS where the
+// system has none.
+int renameWithFlags(const std::string& from, const std::string& to, unsigned flags) {
+#ifdef SYS_renameat2
+    return static_cast<int>(
+        syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), flags));
+#else
+    (void)from, (void)to, (void)flags;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+// What a file system that lacks a renameat2 flag (or the call) answers.
+bool unsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
+// The first file at a name, never over one made meanwhile: a rename that refuses to
+// replace, or else a second name made for the file (which fails where one is) and the
+// first one removed.
+StepResult placeNew(const std::string& from, const std::string& to, int& failure) {
+    if (renameWithFlags(from, to, RENAME_NOREPLACE) == 0) return STEP_DONE;
+    if (errno == EEXIST) return STEP_CHANGED;
+    if (unsupported(errno)) {
+        if (link(from.c_str(), to.c_str()) == 0) {
+            unlink(from.c_str());
+            return STEP_DONE;
+        }
+        if (errno == EEXIST) return STEP_CHANGED;
+        // Some file systems make no second names (EPERM).
+        if (unsupported(errno) || errno == EPERM) return STEP_UNSUPPORTED;
+    }
+    failure = errno;
+    return STEP_FAILED;
+}
+
+StepResult swapFiles(const std::string& file, const std::string& target, int& failure) {
+    if (renameWithFlags(file, target, RENAME_EXCHANGE) == 0) return STEP_DONE;
+    if (errno == ENOENT) return STEP_CHANGED;
+    if (unsupported(errno)) return STEP_UNSUPPORTED;
+    failure = errno;
+    return STEP_FAILED;
 }
 
 long processId() {
@@ -293,20 +550,19 @@ const int TEMPORARY_NAME_TRIES = 100;
 const int LOCK_TRIES = 100;
 const int LINK_HOPS = 40;
 
-
 // One read or write moves at most this much, whatever the system's count type.
 unsigned ioPiece(size_t left) {
     const size_t most = size_t(1) << 30;
     return static_cast<unsigned>(left < most ? left : most);
 }
 
-// Reads the open file whole from its start; the caller closes it.
-ReadResult readOpenFile(int file, FileBytes& contents) {
+// Reads up to `most` bytes of the open file from its start; the caller closes it.
+ReadResult readOpenFile(int file, size_t most, FileBytes& contents, uint64_t& fileSize) {
     FileFacts facts;
-    if (!openFileFacts(file, facts) || facts.isDirectory) return READ_UNREADABLE;
-    off_t end = lseek(file, 0, SEEK_END);
-    if (end < 0 || lseek(file, 0, SEEK_SET) != 0) return READ_UNREADABLE;
-    size_t length = static_cast<size_t>(end);
+    if (!openFileFacts(file, facts) || !facts.isRegular) return READ_UNREADABLE;
+    fileSize = facts.size;
+    if (facts.size > SIZE_MAX - 1) return READ_NO_MEMORY;
+    size_t length = facts.size < most ? static_cast<size_t>(facts.size) : most;
     contents = allocateText(length);
     if (!contents.data) return READ_NO_MEMORY;
     size_t got = 0;
@@ -321,10 +577,9 @@ ReadResult readOpenFile(int file, FileBytes& contents) {
     return READ_OK;
 }
 
-// The hash of what the file holds now, read piece by piece; 0 when it cannot be read.
-uint64_t hashFile(const std::string& name) {
-    int file = openForReading(name);
-    if (file < 0) return 0;
+// The hash of what the open file holds from where it stands, read piece by piece; 0 when
+// it cannot be read.
+uint64_t hashOpenFile(int file) {
     uint64_t hash = HASH_START;
     std::unique_ptr<char[]> piece(new char[HASH_PIECE]);
     for (bool more = true; more;) {
@@ -332,16 +587,22 @@ uint64_t hashFile(const std::string& name) {
         while (got < HASH_PIECE) {
             auto n = read(file, piece.get() + got, ioPiece(HASH_PIECE - got));
             if (n < 0 && errno == EINTR) continue;
-            if (n < 0) hash = 0;
-            if (n <= 0) {
+            if (n < 0) return 0;
+            if (n == 0) {
                 more = false;
                 break;
             }
             got += static_cast<size_t>(n);
         }
-        if (hash == 0) break;
         if (got > 0) hash = hashBytes(hash, piece.get(), got);
     }
+    return hash;
+}
+
+uint64_t hashFile(const std::string& name, bool followLink) {
+    int file = openRegular(name, followLink);
+    if (file < 0) return 0;
+    uint64_t hash = hashOpenFile(file);
     close(file);
     return hash;
 }
@@ -350,16 +611,20 @@ bool sameFile(const FileFacts& a, const FileFacts& b) {
     return a.volume == b.volume && a.index == b.index;
 }
 
-// The target as it is now, hashed only when its size and time still match `seen`.
-bool stillAsSeen(const std::string& target, const FileStamp& seen) {
+// Whether the name holds just what `seen` stamped: no file where there was none; else a
+// regular file (no link to one) with its size and time, and then its contents, which are
+// hashed only when the rest matches.
+bool matchesStamp(const std::string& name, const FileStamp& seen) {
     FileFacts facts;
-    switch (pathFacts(target, facts)) {
+    switch (pathFacts(name, facts, false)) {
     case FACTS_OK: break;
     case FACTS_MISSING: return !seen.exists;
     case FACTS_FAILED: return false;
     }
-    if (!seen.exists || facts.size != seen.size || facts.modified != seen.modified) return false;
-    return hashFile(target) == seen.hash;
+    if (!seen.exists || seen.odd || !facts.isRegular || facts.size != seen.size ||
+        facts.modified != seen.modified)
+        return false;
+    return hashFile(name, false) == seen.hash;
 }
 
 // The permission bits for the new file: the old file's, or for a new one what creating
@@ -369,7 +634,76 @@ unsigned newFileMode(const std::string& target) {
     return pathFacts(target, facts) == FACTS_OK ? facts.mode : creationMode();
 }
 
+// The folder part of a name, with its separator ("" for a name without one).
+std::string folderOf(const std::string& name) {
+#ifdef _WIN32
+    size_t separator = name.find_last_of("/\\");
+#else
+    size_t separator = name.find_last_of('/');
+#endif
+    return separator == std::string::npos ? "" : name.substr(0, separator + 1);
+}
+
+void atSwap(const std::string& target, bool oneStep) {
+    if (replaceSeams.atSwap) replaceSeams.atSwap(target, oneStep);
+}
+
+// After an exchange that brought out a file other than the one the run read: puts that
+// file back in place and leaves this run's new file under its temporary name, to be
+// removed. Another save may have come in between the two exchanges (it replaced the new
+// file, so the second exchange brings it out; no other run swaps meanwhile, as they take
+// turns): a third exchange puts it back in place, and the file that came out first, which
+// that save replaced, is left to be removed. Where
+// the exchange back fails, a rename puts the changed file back over the new one. Anything
+// else under the temporary name is kept (STEP_KEPT), since it is none of this run's.
+StepResult undoSwap(const std::string& file, const std::string& target, const FileFacts& mine,
+                    int& failure) {
+    FileFacts cameOut, now;
+    pathFacts(file, cameOut, false);
+    for (int exchange = 0; exchange < 2; ++exchange) {
+        if (swapFiles(file, target, failure) != STEP_DONE)
+            return exchange == 0 && moveOver(file, target, failure) == STEP_DONE ? STEP_CHANGED
+                                                                                : STEP_KEPT;
+        if (pathFacts(file, now, false) == FACTS_OK &&
+            (sameFile(now, mine) || (exchange == 1 && sameFile(now, cameOut))))
+            return STEP_CHANGED;
+    }
+    return STEP_KEPT;
+}
+
+// Swaps the new file in for the old one and then looks at what came out.
+StepResult swapIn(const std::string& file, const std::string& target, const FileStamp& seen,
+                  int& failure) {
+    FileFacts mine;
+    if (replaceSeams.cannotExchange || pathFacts(file, mine, false) != FACTS_OK)
+        return STEP_UNSUPPORTED;
+    atSwap(target, true);
+    StepResult swapped = swapFiles(file, target, failure);
+    if (swapped != STEP_DONE) return swapped;
+    if (!matchesStamp(file, seen)) return undoSwap(file, target, mine, failure);
+    removeFile(file);
+    return STEP_DONE;
+}
+
+// Where no file stood when the run began: the first file at the name.
+StepResult placeFirst(const std::string& file, const std::string& target, int& failure) {
+    if (replaceSeams.cannotExchange) return STEP_UNSUPPORTED;
+    atSwap(target, true);
+    return placeNew(file, target, failure);
+}
+
+// A file system that can neither exchange two files nor refuse to replace one: the check,
+// then the rename. An edit saved between the two is lost.
+StepResult checkThenMove(const std::string& file, const std::string& target,
+                         const FileStamp& seen, int& failure) {
+    if (!matchesStamp(target, seen)) return STEP_CHANGED;
+    atSwap(target, false);
+    return moveOver(file, target, failure);
+}
+
 } // namespace
+
+ReplaceSeams replaceSeams;
 
 void FreeDeleter::operator()(void* block) const {
     std::free(block);
@@ -386,12 +720,18 @@ FileBytes allocateText(size_t capacity) {
     return bytes;
 }
 
-ReadResult readWholeFile(const std::string& name, FileBytes& contents) {
-    int file = openForReading(name);
+ReadResult readFileStart(const std::string& name, size_t most, FileBytes& contents,
+                         uint64_t& fileSize) {
+    int file = openRegular(name);
     if (file < 0) return errno == ENOENT ? READ_MISSING : READ_UNREADABLE;
-    ReadResult result = readOpenFile(file, contents);
+    ReadResult result = readOpenFile(file, most, contents, fileSize);
     close(file);
     return result;
+}
+
+ReadResult readWholeFile(const std::string& name, FileBytes& contents) {
+    uint64_t fileSize;
+    return readFileStart(name, SIZE_MAX, contents, fileSize);
 }
 
 ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStamp& stamp,
@@ -399,7 +739,7 @@ ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStam
     stamp = FileStamp();
     if (!LOCK_HOLDS_FILE) lockByName(followLinks(name), lock);
     for (int attempt = 0;; ++attempt) {
-        int file = openForReading(name);
+        int file = openRegular(name);
         if (file < 0) return errno == ENOENT ? READ_MISSING : READ_UNREADABLE;
         // Another run may have put a new file in place while this one waited: the lock
         // then belongs to the old file, so take the new one. (A file system without
@@ -411,7 +751,8 @@ ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStam
             close(file);
             continue;
         }
-        ReadResult result = readOpenFile(file, contents);
+        uint64_t fileSize;
+        ReadResult result = readOpenFile(file, SIZE_MAX, contents, fileSize);
         if (result != READ_OK || !openFileFacts(file, held)) {
             close(file);
             return result == READ_OK ? READ_UNREADABLE : result;
@@ -433,9 +774,13 @@ FileStamp stampFile(const std::string& name) {
     FileFacts facts;
     if (pathFacts(name, facts) != FACTS_OK) return stamp;
     stamp.exists = true;
+    if (!facts.isRegular) {
+        stamp.odd = true;
+        return stamp;
+    }
     stamp.size = facts.size;
     stamp.modified = facts.modified;
-    stamp.hash = hashFile(name);
+    stamp.hash = hashFile(name, true);
     return stamp;
 }
 
@@ -453,18 +798,13 @@ std::string followLinks(const std::string& name) {
 }
 
 bool createTemporaryFile(const std::string& target, TemporaryFile& temporary) {
-#ifdef _WIN32
-    size_t separator = target.find_last_of("/\\");
-#else
-    size_t separator = target.find_last_of('/');
-#endif
-    std::string folder = separator == std::string::npos ? "" : target.substr(0, separator + 1);
-    std::string stem = folder + "_tmp." + std::to_string(processId());
+    std::string stem = folderOf(target) + "_tmp." + std::to_string(processId());
     for (int n = 0; n < TEMPORARY_NAME_TRIES; ++n) {
         temporary.name = n == 0 ? stem + ".LST" : stem + "." + std::to_string(n) + ".LST";
         temporary.handle =
             open(temporary.name.c_str(), O_RDWR | O_CREAT | O_EXCL | OPEN_FLAGS, 0600);
         if (temporary.handle >= 0) return true;
+        temporary.error = errno;
         if (errno != EEXIST) return false;
     }
     return false;
@@ -472,7 +812,14 @@ bool createTemporaryFile(const std::string& target, TemporaryFile& temporary) {
 
 bool writeAndClose(TemporaryFile& temporary, const std::string& text) {
     bool ok = writeToTemporaryFile(temporary, text);
-    if (close(temporary.handle) != 0) ok = false;
+    if (ok && !syncFile(temporary.handle)) {
+        temporary.error = errno;
+        ok = false;
+    }
+    if (close(temporary.handle) != 0 && ok) {
+        temporary.error = errno;
+        ok = false;
+    }
     temporary.handle = -1;
     return ok;
 }
@@ -481,37 +828,53 @@ bool replaceIfUnchanged(TemporaryFile& temporary, const std::string& target,
                         const FileStamp& seen, const std::string& reportedName,
                         Failure& failure) {
     failure.status = STATUS_OUTPUT;
-    if (!stillAsSeen(target, seen)) {
+    std::string replacing = formatText("Error replacing %s\r\n", reportedName.c_str());
+    if (seen.odd) {
         removeTemporaryFile(temporary);
-        failure.message =
-            formatText("Error: %s changed during this run, so it is left as it is\r\n",
-                       reportedName.c_str()) +
-            formatText("Error replacing %s\r\n", reportedName.c_str());
+        failure.message = replacing;
         return false;
     }
     chmod(temporary.name.c_str(), newFileMode(target));
-    switch (moveOver(temporary.name, target)) {
-    case MOVE_OK:
+    int error = 0;
+    int folderLock = lockFolder(folderOf(target));
+    StepResult result = seen.exists ? swapIn(temporary.name, target, seen, error)
+                                    : placeFirst(temporary.name, target, error);
+    if (result == STEP_UNSUPPORTED) result = checkThenMove(temporary.name, target, seen, error);
+    unlockFolder(folderLock);
+    switch (result) {
+    case STEP_DONE:
+        syncFolder(folderOf(target));
         failure.status = STATUS_OK;
         return true;
-    case MOVE_BUSY:
-        removeTemporaryFile(temporary);
+    case STEP_CHANGED:
+        failure.message =
+            formatText("Error: %s changed during this run, so it is left as it is\r\n",
+                       reportedName.c_str()) +
+            replacing;
+        break;
+    case STEP_KEPT:
+        // The temporary name holds what another program saved: it stays there.
+        failure.message =
+            formatText("Error: %s changed during this run; the changed file is kept as %s\r\n",
+                       reportedName.c_str(), temporary.name.c_str()) +
+            replacing;
+        return false;
+    case STEP_BUSY:
         failure.message =
             formatText("Error: %s is held open by another program\r\n", reportedName.c_str()) +
-            formatText("Error replacing %s\r\n", reportedName.c_str());
-        return false;
-    case MOVE_FAILED:
-        removeTemporaryFile(temporary);
-        failure.message = formatText("Error replacing %s\r\n", reportedName.c_str());
-        return false;
+            replacing;
+        break;
+    case STEP_UNSUPPORTED:
+    case STEP_FAILED: failure.message = failureReason(error) + replacing; break;
     }
+    removeTemporaryFile(temporary);
     return false;
 }
 
 void removeTemporaryFile(TemporaryFile& temporary) {
     if (temporary.handle >= 0) close(temporary.handle);
     temporary.handle = -1;
-    unlink(temporary.name.c_str());
+    removeFile(temporary.name);
 }
 
 bool writeToTemporaryFile(TemporaryFile& temporary, const std::string& text) {
@@ -519,7 +882,10 @@ bool writeToTemporaryFile(TemporaryFile& temporary, const std::string& text) {
     while (done < text.size()) {
         auto n = write(temporary.handle, text.data() + done, ioPiece(text.size() - done));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            temporary.error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
         done += static_cast<size_t>(n);
     }
     return true;
@@ -533,4 +899,29 @@ bool fileExists(const std::string& name) {
     case FACTS_FAILED: return true;
     }
     return false;
+}
+
+std::string failureReason(int error) {
+    const char* why;
+    switch (error) {
+    case ENOSPC: why = "no space left on the device"; break;
+#ifdef EDQUOT
+    case EDQUOT: why = "the disk quota is used up"; break;
+#endif
+    case EACCES:
+    case EPERM: why = "permission denied"; break;
+    case EROFS: why = "the file system is read-only"; break;
+    case EFBIG: why = "the file would be larger than the system allows"; break;
+    case EIO: why = "the device failed to read or write"; break;
+    case ENOENT: why = "the folder does not exist"; break;
+    case ENOTDIR: why = "a part of the name is not a folder"; break;
+    case EISDIR: why = "it is a folder"; break;
+    case ENAMETOOLONG: why = "the name is too long"; break;
+    case ELOOP: why = "too many symbolic links"; break;
+    case EMFILE:
+    case ENFILE: why = "too many files are open"; break;
+    case EBUSY: why = "the file is in use"; break;
+    default: why = "the system did not allow it"; break;
+    }
+    return formatText("Error: %s\r\n", why);
 }

@@ -1,12 +1,19 @@
 // The file system as the run sees it: whole-file reads, the listing held for the run, and
 // the checked swap of the new file.
 //
+// Only regular files are read, stamped or replaced: a FIFO, a device or a folder in their
+// place is refused without being opened for long (no read waits for a writer, none runs
+// on without end), and nothing is written beside it.
+//
 // The new file goes into a temporary file of this run's own, created exclusively in the
-// folder of the file it replaces, so that the swap is one rename on one file system and
-// two runs never share a temporary file. The swap happens only while the file to replace
-// is still the one the run started from; otherwise an edit saved during the run would be
-// lost. A file reached through symbolic links is replaced where the links end, and keeps
-// its permission bits.
+// folder of the file it replaces, so that the swap is one step on one file system and two
+// runs never share a temporary file. The new file is flushed to the disk first. Where the
+// system can, the new file and the old one change places in one step, and then the file
+// that came out is compared with what the run read: if it is not the same (an edit was
+// saved during the run), they change places again and the saved edit stays. A file system
+// that cannot exchange two files gets the check first and a rename after it. A file
+// reached through symbolic links is replaced where the links end, and keeps its
+// permission bits.
 #pragma once
 
 #include <cstddef>
@@ -40,6 +47,7 @@ struct FileStamp {
     uint64_t size = 0;
     int64_t modified = 0; // nanoseconds
     uint64_t hash = 0;
+    bool odd = false; // there, but no regular file (a FIFO, a device, a folder): never replaced
 };
 
 // An advisory lock held until it goes out of scope or the process ends (the system's
@@ -56,10 +64,16 @@ struct FileLock {
 struct TemporaryFile {
     std::string name; // as it is reported: the folder as given, then the file's name
     int handle = -1;
+    int error = 0; // the system's code (errno) of the last step that failed on it; 0: none
 };
 
 // Reads the file whole, without line-end translation.
 ReadResult readWholeFile(const std::string& name, FileBytes& contents);
+
+// Reads at most `most` bytes from the start of the file, and tells the size of the whole
+// file.
+ReadResult readFileStart(const std::string& name, size_t most, FileBytes& contents,
+                         uint64_t& fileSize);
 
 // Reads the file whole like readWholeFile, holding an exclusive advisory lock on it first
 // (waiting while another run holds it), and stamps what was read. The lock stays with the
@@ -68,7 +82,8 @@ ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStam
                           FileLock& lock);
 
 // Stamps the file as it is now, reading it to hash its contents (a file that cannot be
-// read keeps a zero hash).
+// read keeps a zero hash; one that is there but no regular file is stamped odd and not
+// read).
 FileStamp stampFile(const std::string& name);
 
 // A buffer of `capacity` bytes plus a zero byte, or an empty one when no memory is left.
@@ -82,15 +97,19 @@ std::string followLinks(const std::string& name);
 // On failure the name says what was tried last.
 bool createTemporaryFile(const std::string& target, TemporaryFile& temporary);
 
-// Writes all of `text` to the temporary file and closes it; false when any write or the
-// close fails.
+// Writes all of `text` to the temporary file, flushes it to the disk and closes it; false
+// when any write, the flush or the close fails.
 bool writeAndClose(TemporaryFile& temporary, const std::string& text);
 
 // Puts the finished temporary file in place of `target` (a name with no link left to
-// follow), unless `target` no longer matches `seen`. The new file gets the permission bits
-// of the one it replaces. On failure the target is as it was, the temporary file is
-// removed, and `failure` holds the messages; `reportedName` is the target as the user
-// named it.
+// follow), unless `target` no longer matches `seen`: no file saved over `target` before
+// the swap is lost (where the file system can exchange two files in one step; elsewhere
+// the file is checked just before it is renamed over). Where `seen` says there was no
+// file, a file made since is never overwritten. The new file gets the permission bits of
+// the one it replaces, and the folder is flushed to the disk after. On failure the target
+// is as it was (or as another program left it), the temporary file is removed, and
+// `failure` holds the messages, a line that says why first where the system says so;
+// `reportedName` is the target as the user named it.
 bool replaceIfUnchanged(TemporaryFile& temporary, const std::string& target,
                         const FileStamp& seen, const std::string& reportedName,
                         Failure& failure);
@@ -105,3 +124,18 @@ bool writeToTemporaryFile(TemporaryFile& temporary, const std::string& text);
 // Whether something other than a folder exists under the name (a file, a device, a name
 // that cannot be looked at).
 bool fileExists(const std::string& name);
+
+// The line that says why a step on a file failed, from the system's code for it (errno):
+// "Error: no space left on the device\r\n" and the like, a general one for a code
+// without a text of its own.
+std::string failureReason(int error);
+
+// For tests: `atSwap` is called at the moment an edit saved meanwhile is most at risk, just
+// before the new file takes the old one's place (`oneStep` false where that follows a
+// check, on a file system that cannot exchange two files); `cannotExchange` makes the run
+// take that way everywhere.
+struct ReplaceSeams {
+    void (*atSwap)(const std::string& target, bool oneStep) = nullptr;
+    bool cannotExchange = false;
+};
+extern ReplaceSeams replaceSeams;

@@ -16,6 +16,8 @@ constexpr uint8_t STACK_DECREMENT_BIT = 2;
 constexpr int MAX_LITERAL_BYTES = 8;
 constexpr int WORD_BYTES = 2;
 constexpr int JUMP_BASE = 2; // a jump's offset counts from the byte after it
+// Two prefixes, the opcode and the longest literal: within what an item may read.
+static_assert(2 + 1 + MAX_LITERAL_BYTES <= ITEM_BYTES_MAX);
 
 // What one line's instruction is, settled before any text is written.
 struct Instruction {

@@ -167,6 +167,10 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
     // Room for a full line's items: the last one begun before LINE_FULL may pass it by a
     // byte's digits and comma, and ASC and ASP close with a quote.
     static_assert(COLUMN_TEXT < LINE_FULL);
+    // A line reads fewer bytes than it has columns, so the image's usable bytes reach past
+    // the last item begun below the top of the address space (ASP also looks at whether
+    // the image ends there).
+    static_assert(LINE_FULL < ITEM_BYTES_MAX);
     char items[LINE_FULL + BYTE_COLUMN_WIDTH];
     switch (state.regionKind) {
     // The items of BYT, ASC and ASP lines are gathered in `items` and appended in one piece;

@@ -1,6 +1,7 @@
 // Loading and checking the machine-code file: ROM images and binary programs.
 #include "inputs/program_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/files.h"
@@ -21,7 +22,16 @@ bool isLifWrapper(const std::vector<uint8_t>& bytes) {
            std::memcmp(bytes.data() + LIF_LABEL_OFFSET, LIF_LABEL, sizeof LIF_LABEL - 1) == 0;
 }
 
+// The 16-bit address space: the body ends at its top.
+constexpr uint32_t ADDRESS_SPACE = 0x10000;
+
 } // namespace
+
+uint32_t usableImageBytes(const Options& options, uint32_t base) {
+    if (options.isRom) return ADDRESS_SPACE - base + ITEM_BYTES_MAX;
+    const uint32_t lifMost = LIF_PROGRAM_OFFSET + 0xFFFF;
+    return std::max(ADDRESS_SPACE + ITEM_BYTES_MAX, lifMost);
+}
 
 uint32_t bodyStart(const ProgramImage& image, bool isRom) {
     return isRom ? image.base : image.base + BPGM_HEADER_SIZE;
@@ -78,16 +88,21 @@ bool buildImage(const std::string& name, std::vector<uint8_t> fileBytes, const O
 
 void loadImage(const std::string& name, const Options& options, ProgramImage& image) {
     FileBytes contents;
-    switch (readWholeFile(name, contents)) {
+    uint64_t fileSize = 0;
+    const uint32_t usable = usableImageBytes(options, image.base);
+    switch (readFileStart(name, usable, contents, fileSize)) {
     case READ_OK: break;
     case READ_MISSING:
     case READ_UNREADABLE: fatal(STATUS_OPEN, "Error reading %s\r\n", name.c_str());
     case READ_NO_MEMORY: fatal(STATUS_IMAGE, "Error allocating input buffer\r\n");
     }
-    if (contents.length > UINT32_MAX) fatal(STATUS_IMAGE, "Error allocating input buffer\r\n");
     const uint8_t* data = reinterpret_cast<const uint8_t*>(contents.data.get());
     std::vector<uint8_t> bytes(data, data + contents.length);
     contents.data.reset();
     Failure failure;
     if (!buildImage(name, std::move(bytes), options, image, failure)) fatal(failure);
+    if (fileSize > usable && options.warnings) {
+        report("WARNING: %s is %llu bytes; bytes after the first %u are not used\r\n",
+               name.c_str(), static_cast<unsigned long long>(fileSize), usable);
+    }
 }

@@ -70,5 +70,18 @@ inline uint16_t imageWord(const ProgramImage& image, int64_t offset) {
 bool buildImage(const std::string& name, std::vector<uint8_t> fileBytes, const Options& options,
                 ProgramImage& image, Failure& failure);
 
+// The most bytes one line of the listing body takes from the image: a BYT, ASC or ASP
+// line stops at the line's width, an instruction with its prefixes and literal is far
+// shorter. An item begun at the top of the address space reads up to this far beyond it.
+constexpr uint32_t ITEM_BYTES_MAX = 512;
+
+// How many bytes from the start of its file a run can use: a ROM's from its base, a binary
+// program's from 0 (its base may be 0), up to the top of the 16-bit address space and the
+// last item's bytes beyond; for a binary program at least a LIF volume's first sector and
+// the longest program its directory can give.
+uint32_t usableImageBytes(const Options& options, uint32_t base);
+
 // Reads the file named on the command line and builds the image; ends the run on failure.
+// Reads only the bytes a run can use, and warns (unless told to be quiet) when the file
+// holds more.
 void loadImage(const std::string& name, const Options& options, ProgramImage& image);

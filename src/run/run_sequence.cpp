@@ -67,11 +67,14 @@ int runKorvand(int argc, char** argv, Run& run) {
         outputName = withExtension(run.listingName, ".src");
         seen = stampFile(outputName);
     }
+    // A FIFO, a device or a folder in the output's place is left alone.
+    if (seen.odd) fatal(STATUS_OUTPUT, "Error replacing %s\r\n", outputName.c_str());
     std::string target = followLinks(outputName);
 
     TemporaryFile temporary;
     if (!createTemporaryFile(target, temporary))
-        fatal(STATUS_OUTPUT, "Error creating temp .LST file %s", temporary.name.c_str());
+        fatal(STATUS_OUTPUT, "%sError creating temp .LST file %s",
+              failureReason(temporary.error).c_str(), temporary.name.c_str());
 
     // The new text goes to the temporary file piece by piece as it is made; a failed write
     // is reported here, once the text is done, like a failure of the last piece.
@@ -81,7 +84,8 @@ int runKorvand(int argc, char** argv, Run& run) {
     writeListing(inputs, run.inputName, output, timestampText());
     if (output.writeFailed || !writeAndClose(temporary, output.text)) {
         removeTemporaryFile(temporary);
-        fatal(STATUS_OUTPUT, "Error writing temp .LST file %s\r\n", temporary.name.c_str());
+        fatal(STATUS_OUTPUT, "%sError writing temp .LST file %s\r\n",
+              failureReason(temporary.error).c_str(), temporary.name.c_str());
     }
 
     Failure failure;

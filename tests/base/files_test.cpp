@@ -1,11 +1,13 @@
 // The replace step in-process: a file that changes between the run's read and its swap is
-// left as the other writer made it, and the run's temporary files never take another's.
+// left as the other writer made it, also when the change comes at the very moment of the
+// swap, and the run's temporary files never take another's.
 #include "base/files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "support/tool_runner.h"
 
@@ -48,32 +50,36 @@ struct RunUpToTheSwap {
     }
 };
 
-class ChangesDuringTheRun : public testing::TestWithParam<ChangeCase> {};
 
-TEST_P(ChangesDuringTheRun, LeaveTheFileToTheOtherWriter) {
-    const ChangeCase& c = GetParam();
-    ScratchDir dir;
-    fs::path listing = dir.path() / "rom1.lst";
-    if (c.existed) dir.write("rom1.lst", OLD);
+// When the change comes: before the replace step begins, or at the moment of the swap
+// itself (the seam), where a check followed by a rename would miss it. On a file system
+// that cannot exchange two files the run takes the check and the rename, where only a
+// change before the step can be caught.
+enum ChangeMoment { BEFORE_THE_STEP, AT_THE_SWAP, BEFORE_THE_CHECK_AND_RENAME };
+const char* const MOMENTS[] = {"BeforeTheStep", "AtTheSwap", "BeforeTheCheckAndRename"};
 
-    RunUpToTheSwap run(listing);
-    ASSERT_EQ(run.read, c.existed ? READ_OK : READ_MISSING);
-    ASSERT_TRUE(run.written);
+// The change the seam makes, once.
+void (*pendingChange)(const fs::path&) = nullptr;
 
-    c.change(listing);
-    Failure failure;
-    EXPECT_FALSE(replaceIfUnchanged(run.temporary, listing.string(), run.seen, "rom1.lst", failure));
-    EXPECT_EQ(failure.status, 9);
-    EXPECT_EQ(failure.message, "Error: rom1.lst changed during this run, so it is left as it is\r\n"
-                               "Error replacing rom1.lst\r\n");
-    EXPECT_EQ(dir.read("rom1.lst"), c.left);
-    EXPECT_EQ(dir.exists("rom1.lst"), !c.left.empty());
-    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+void changeAtTheSwap(const std::string& target, bool) {
+    if (pendingChange) pendingChange(target);
+    pendingChange = nullptr;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, ChangesDuringTheRun,
-    testing::Values(
+// Sets the seams for one test and clears them after.
+struct SeamsSet {
+    SeamsSet(void (*change)(const fs::path&), bool cannotExchange) {
+        pendingChange = change;
+        replaceSeams.atSwap = change ? changeAtTheSwap : nullptr;
+        replaceSeams.cannotExchange = cannotExchange;
+    }
+    ~SeamsSet() {
+        pendingChange = nullptr;
+        replaceSeams = ReplaceSeams();
+    }
+};
+
+const ChangeCase CHANGES[] = {
         ChangeCase{"EditedInPlace", true,
                    [](const fs::path& p) { ScratchDir::writeFile(p, "! a longer listing\r\n"); },
                    "! a longer listing\r\n"},
@@ -95,15 +101,79 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"Deleted", true, [](const fs::path& p) { fs::remove(p); }, ""},
         ChangeCase{"WrittenWhereThereWasNone", false,
                    [](const fs::path& p) { ScratchDir::writeFile(p, "! first\r\n"); },
-                   "! first\r\n"}),
-    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.what); });
+                   "! first\r\n"}};
 
-class UnchangedFiles : public testing::TestWithParam<size_t> {};
+class ChangesDuringTheRun
+    : public testing::TestWithParam<std::tuple<ChangeCase, ChangeMoment>> {};
+
+TEST_P(ChangesDuringTheRun, LeaveTheFileToTheOtherWriter) {
+    const ChangeCase& c = std::get<0>(GetParam());
+    const ChangeMoment moment = std::get<1>(GetParam());
+    ScratchDir dir;
+    fs::path listing = dir.path() / "rom1.lst";
+    if (c.existed) dir.write("rom1.lst", OLD);
+
+    RunUpToTheSwap run(listing);
+    ASSERT_EQ(run.read, c.existed ? READ_OK : READ_MISSING);
+    ASSERT_TRUE(run.written);
+
+    if (moment != AT_THE_SWAP) c.change(listing);
+    SeamsSet seams(moment == AT_THE_SWAP ? c.change : nullptr,
+                   moment == BEFORE_THE_CHECK_AND_RENAME);
+    Failure failure;
+    EXPECT_FALSE(replaceIfUnchanged(run.temporary, listing.string(), run.seen, "rom1.lst", failure));
+    EXPECT_EQ(pendingChange, nullptr) << "the seam was never reached";
+    EXPECT_EQ(failure.status, 9);
+    EXPECT_EQ(failure.message, "Error: rom1.lst changed during this run, so it is left as it is\r\n"
+                               "Error replacing rom1.lst\r\n");
+    EXPECT_EQ(dir.read("rom1.lst"), c.left);
+    EXPECT_EQ(dir.exists("rom1.lst"), !c.left.empty());
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ChangesDuringTheRun,
+    testing::Combine(testing::ValuesIn(CHANGES),
+                     testing::Values(BEFORE_THE_STEP, AT_THE_SWAP, BEFORE_THE_CHECK_AND_RENAME)),
+    [](const testing::TestParamInfo<std::tuple<ChangeCase, ChangeMoment>>& info) {
+        return std::string(std::get<0>(info.param).what) + "_" + MOMENTS[std::get<1>(info.param)];
+    });
+
+void replaceByAFolder(const fs::path& p) {
+    fs::remove(p);
+    fs::create_directory(p);
+    ScratchDir::writeFile(p / "notes", "mine");
+}
+
+// A folder put in the file's place, at each moment: the swap never takes it out of there.
+TEST(Files, AFolderPutInTheFilesPlaceStaysThere) {
+    for (ChangeMoment moment : {BEFORE_THE_STEP, AT_THE_SWAP, BEFORE_THE_CHECK_AND_RENAME}) {
+        SCOPED_TRACE(MOMENTS[moment]);
+        ScratchDir dir;
+        fs::path listing = dir.path() / "rom1.lst";
+        dir.write("rom1.lst", OLD);
+        RunUpToTheSwap run(listing);
+        ASSERT_TRUE(run.written);
+        if (moment != AT_THE_SWAP) replaceByAFolder(listing);
+        SeamsSet seams(moment == AT_THE_SWAP ? replaceByAFolder : nullptr,
+                       moment == BEFORE_THE_CHECK_AND_RENAME);
+        Failure failure;
+        EXPECT_FALSE(
+            replaceIfUnchanged(run.temporary, listing.string(), run.seen, "rom1.lst", failure));
+        EXPECT_EQ(failure.status, 9);
+        EXPECT_EQ(dir.read("rom1.lst/notes"), "mine");
+        EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+    }
+}
+
+class UnchangedFiles : public testing::TestWithParam<std::tuple<size_t, bool>> {};
 
 // The hash of what was read whole and of the file read again in pieces must agree, for
-// listings of any length (a piece is 64 KB).
+// listings of any length (a piece is 64 KB), whether the file that came out of the
+// exchange is compared or the file in place is checked before the rename.
 TEST_P(UnchangedFiles, AreReplaced) {
-    std::string old(GetParam(), '!');
+    SeamsSet seams(nullptr, std::get<1>(GetParam()));
+    std::string old(std::get<0>(GetParam()), '!');
     for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>('A' + i % 23);
     ScratchDir dir;
     fs::path listing = dir.path() / "rom1.lst";
@@ -120,9 +190,11 @@ TEST_P(UnchangedFiles, AreReplaced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnchangedFiles,
-                         testing::Values(0, 7, 65536, 65537, 3 * 65536 + 5),
-                         [](const testing::TestParamInfo<size_t>& info) {
-                             return "Bytes" + std::to_string(info.param);
+                         testing::Combine(testing::Values(0, 7, 65536, 65537, 3 * 65536 + 5),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<size_t, bool>>& info) {
+                             return "Bytes" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "_CheckAndRename" : "_Exchange");
                          });
 
 TEST(Files, TemporaryFileNeverOpensOneThatExists) {

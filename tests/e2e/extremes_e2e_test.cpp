@@ -6,9 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 #include "support/listing_text.h"
 #include "support/tool_runner.h"
@@ -139,10 +144,131 @@ INSTANTIATE_TEST_SUITE_P(
         WholeSpaceCase{"Window0", {"big.rom", "-a1"}, 0, 0177777,
                        bodyLine(0177776, "316 123 000", "", "JSB  =123"),
                        "WARNING at 177776: multi-byte literal number 123\r\n"},
-        // At 60000 the image's last 24 KB would lie above 177777: they are never shown.
+        // At 60000 the image's last 24 KB would lie above 177777: they are never shown,
+        // and only the bytes a last line there could take are read.
         WholeSpaceCase{"DefaultWindow", {"big.rom"}, 060000, 0x10000 - 060000,
-                       bodyLine(0177777, "230", "", "BIN"), ""}),
+                       bodyLine(0177777, "230", "", "BIN"),
+                       "WARNING: big.rom is 65536 bytes; bytes after the first 41472 are not "
+                       "used\r\n"}),
     [](const testing::TestParamInfo<WholeSpaceCase>& info) { return info.param.name; });
+
+// ---- Images larger than a run can use ----
+
+// The bytes a run reads of an image at 60000: up to 177777 and the most one line takes
+// beyond it.
+constexpr size_t USABLE_AT_60000 = 0x10000 - 060000 + 512;
+
+// The last line of the body begins at 177777 and takes its text from the bytes after the
+// top of the address space: they are read, although the file goes on far beyond them.
+TEST(Extremes, LastLineTakesItsBytesFromPastTheTopOfTheAddressSpace) {
+    ScratchDir dir;
+    Bytes image(USABLE_AT_60000 + 4096, BIN);
+    const size_t top = 0177777 - 060000;
+    for (size_t i = top; i < image.size(); ++i) image[i] = static_cast<uint8_t>('A' + (i - top) % 26);
+    dir.write("big.rom", image);
+    dir.write("big.lst", crlf({".asc 177777 177777"}));
+
+    ToolResult result = runTool(dir, {"big.rom", "-q"});
+    ASSERT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+    Listing listing = parts(dir.read("big.lst"));
+    std::string text(image.begin() + top, image.begin() + top + 214);
+    ASSERT_FALSE(listing.body.empty());
+    EXPECT_EQ(listing.body.back(), bodyLine(0177777, "101 102 103 104", "", "ASC  \"" + text + "\""));
+}
+
+struct LargeCase {
+    const char* what;
+    std::vector<std::string> args;
+    Bytes (*image)(size_t size); // a usable file of this size
+    size_t usable;
+};
+
+Bytes romBytes(size_t size) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    return bytes;
+}
+
+// An HP-85 binary program at 0 filled with JSB calls, the first one at the header's end.
+Bytes programBytes(size_t size) {
+    Bytes bytes = romBytes(size);
+    put(bytes, 0, {'B', 'I', 'G', ' ', ' ', ' ', 2});
+    std::fill(bytes.begin() + 7, bytes.begin() + 26, 0);
+    return bytes;
+}
+
+// The same program inside a one-file LIF volume that gives its whole length.
+Bytes volumeBytes(size_t size) {
+    Bytes bytes(512, 0);
+    put(bytes, 0, {0x80, 0, 'H', 'F', 'S', 'L', 'I', 'F'});
+    putWord(bytes, 284, 0xFFFF);
+    Bytes program = programBytes(size - 512);
+    bytes.insert(bytes.end(), program.begin(), program.end());
+    return bytes;
+}
+
+class LargeImages : public testing::TestWithParam<LargeCase> {};
+
+// A file longer than a run can use gives the listing of the bytes it uses, and one warning
+// (none with -q); a file of just those bytes gives no warning.
+TEST_P(LargeImages, GiveTheListingOfTheBytesARunUses) {
+    const LargeCase& c = GetParam();
+    Bytes whole = c.image(c.usable + 5000);
+    ScratchDir large, exact;
+    large.write("img", whole);
+    exact.write("img", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(c.usable)));
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "img");
+
+    ToolResult fromExact = runTool(exact, args);
+    ToolResult fromLarge = runTool(large, args);
+    ASSERT_EQ(fromExact.status, 0) << fromExact.output;
+    EXPECT_EQ(fromExact.output.find("WARNING: img is"), std::string::npos);
+    EXPECT_EQ(fromLarge.status, 0);
+    EXPECT_EQ(fromLarge.output, "WARNING: img is " + std::to_string(whole.size()) +
+                                    " bytes; bytes after the first " + std::to_string(c.usable) +
+                                    " are not used\r\n" + fromExact.output);
+    EXPECT_EQ(maskTimestamp(large.read("img.lst")), maskTimestamp(exact.read("img.lst")));
+
+    args.push_back("-q");
+    ToolResult quiet = runTool(large, args);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.output.find("WARNING: img is"), std::string::npos) << quiet.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Extremes, LargeImages,
+    testing::Values(LargeCase{"RomAt60000", {}, romBytes, USABLE_AT_60000},
+                    LargeCase{"RomAt0", {"-a1"}, romBytes, 0x10000 + 512},
+                    LargeCase{"RomAt40000", {"-a3"}, romBytes, 0x10000 - 040000 + 512},
+                    LargeCase{"BinaryProgram", {"-b"}, programBytes, 0x10000 + 512},
+                    LargeCase{"ProgramInAVolume", {"-b"}, volumeBytes, 0x10000 + 512}),
+    [](const testing::TestParamInfo<LargeCase>& info) { return std::string(info.param.what); });
+
+// A file of a gigabyte (holding nothing on the disk) is not read whole: the run is given
+// far less memory than that, and needs only what it uses.
+TEST(Extremes, GigabyteImageIsReadOnlyAsFarAsItIsUsed) {
+    ScratchDir dir;
+    dir.write("huge.rom", romBytes(4096));
+    std::filesystem::resize_file(dir.path() / "huge.rom", uintmax_t(1) << 30);
+#if defined(_WIN32)
+    ToolResult result = runTool(dir, {"huge.rom", "-q"});
+#elif defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer reserves more address space than any limit that would tell.
+    ToolResult result = runTool(dir, {"huge.rom", "-q"});
+#else
+    ToolResult result = runTool(dir, {"huge.rom", "-q"}, [] {
+        struct rlimit memory = {256u << 20, 256u << 20};
+        setrlimit(RLIMIT_AS, &memory);
+    });
+#endif
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_EQ(result.output, "");
+    Listing listing = parts(dir.read("huge.lst"));
+    ASSERT_FALSE(listing.body.empty());
+    EXPECT_EQ(listing.body.back().substr(0, 6), "177777");
+}
 
 // ---- Counts of 177777 octal ----
 

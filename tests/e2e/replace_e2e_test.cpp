@@ -7,7 +7,9 @@
 #include <sys/stat.h> // umask
 #endif
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -145,6 +147,89 @@ TEST(Replace, ARunWaitsWhileTheListingIsLockedAndThenReadsTheNewOne) {
     EXPECT_EQ(result.output, "");
     std::string listing = dir.read("rom1.lst");
     EXPECT_NE(listing.find("\r\n.com 0 0 new\r\n"), std::string::npos) << listing;
+}
+
+// The number in the last "edit N" the listing holds; -1 when it holds none. Read as the
+// tool reads it, sharing the file (on Windows) with any program that replaces it.
+int editNumber(const fs::path& path) {
+    FileBytes text;
+    if (readWholeFile(path.string(), text) != READ_OK) return -1;
+    std::string listing(text.data.get(), text.length);
+    size_t at = listing.rfind("edit ");
+    return at == std::string::npos ? -1 : std::atoi(listing.c_str() + at + 5);
+}
+
+// Runs at once on one listing while an editor saves over it (a new file renamed over the
+// old) at random moments: no saved edit is ever lost. Each save holds only its own number,
+// and a run writes the number it read, so a run that put its listing over a newer save
+// would bring back an older number; the editor looks before each save that the listing
+// holds its last one. (For a moment during a run's swap the run's new listing may stand in
+// place before the edit is put back, so the editor looks again a few times before it calls
+// an edit lost.) A run either replaces the listing or ends with status 9, the edit kept.
+TEST(Replace, AnEditorSavingWhileRunsReplaceTheListingLosesNoEdit) {
+    if (underWine())
+        GTEST_SKIP() << "Wine's ReplaceFile moves the old file aside and the new one in as two "
+                        "steps: a save between them can be lost";
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(8, 0));
+    const std::vector<std::string> args = {"rom1", "-a1"};
+    ASSERT_EQ(runTool(dir, args).status, 0);
+    const fs::path listing = dir.path() / "rom1.lst";
+    const std::string changed = "Error: rom1.lst changed during this run, so it is left as it is\r\n"
+                                "Error replacing rom1.lst\r\n";
+
+    std::atomic<bool> saving{true};
+    std::atomic<int> replaced{0}, keptEdits{0};
+    std::vector<std::string> unexpected[3];
+    std::vector<std::thread> runners;
+    for (int r = 0; r < 3; ++r) {
+        runners.emplace_back([&, r] {
+            while (saving) {
+                ToolResult result = runTool(dir, args);
+                if (result.status == 0 && result.output.empty())
+                    ++replaced;
+                else if (result.status == 9 && result.output == changed)
+                    ++keptEdits;
+                else
+                    unexpected[r].push_back(std::to_string(result.status) + ": " + result.output);
+            }
+        });
+    }
+
+    std::mt19937 rng(19);
+    const int saves = 8 * stressRounds();
+    int lost = -1;
+    for (int edit = 0; edit < saves && lost < 0; ++edit) {
+        int held = editNumber(listing);
+        for (int look = 0; look < 100 && held != edit - 1; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            held = editNumber(listing);
+        }
+        if (held != edit - 1) lost = edit - 1;
+        ScratchDir::writeFile(dir.path() / "rom1.lst.new", "! edit " + std::to_string(edit) + "\r\n");
+        // Windows refuses the rename while a run's swap holds the file; an editor tries again.
+        std::error_code error;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            fs::rename(dir.path() / "rom1.lst.new", listing, error);
+            if (!error) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (error) {
+            ADD_FAILURE() << "edit " << edit << " could not be saved: " << error.message();
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(rng() % 4000));
+    }
+    saving = false;
+    for (std::thread& runner : runners) runner.join();
+
+    EXPECT_EQ(lost, -1) << "edit " << lost << " was lost";
+    EXPECT_EQ(editNumber(listing), saves - 1);
+    for (const auto& list : unexpected) EXPECT_EQ(list, std::vector<std::string>());
+    EXPECT_GT(replaced, 0);
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+    std::printf("%d saves: %d runs replaced the listing, %d kept an edit saved meanwhile\n",
+                saves, replaced.load(), keptEdits.load());
 }
 
 struct LinkCase {

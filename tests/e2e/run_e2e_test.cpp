@@ -305,8 +305,9 @@ TEST(Run, TemporaryFileThatCannotBeCreated) {
     dir.write("rom1", std::vector<uint8_t>(8, 0));
     if (!makeSymlink("gone/rom1.lst", dir.path() / "rom1.lst")) GTEST_SKIP() << NO_SYMLINKS;
     ToolResult result = runTool(dir, {"rom1", "-a1"});
-    EXPECT_EQ(result.output,
-              "Error creating temp .LST file gone/_tmp." + std::to_string(result.processId) + ".LST");
+    EXPECT_EQ(result.output, "Error: the folder does not exist\r\n"
+                             "Error creating temp .LST file gone/_tmp." +
+                                 std::to_string(result.processId) + ".LST");
     EXPECT_EQ(result.status, 9);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "rom1.lst"));
     EXPECT_FALSE(dir.exists("gone"));
@@ -334,7 +335,8 @@ TEST(Run, FailedWriteLeavesTheOldListing) {
             struct rlimit size = {limit, limit};
             setrlimit(RLIMIT_FSIZE, &size);
         });
-        EXPECT_EQ(result.output, "Error writing temp .LST file _tmp." +
+        EXPECT_EQ(result.output, "Error: the file would be larger than the system allows\r\n"
+                                 "Error writing temp .LST file _tmp." +
                                      std::to_string(result.processId) + ".LST\r\n");
         EXPECT_EQ(result.status, 9);
         EXPECT_EQ(dir.read("rom1.lst"), "! old\r\n");

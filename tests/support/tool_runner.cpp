@@ -139,6 +139,11 @@ long testProcessId() {
     return _getpid();
 }
 
+bool underWine() {
+    HMODULE system = GetModuleHandleA("ntdll.dll");
+    return system && GetProcAddress(system, "wine_get_version");
+}
+
 #else
 
 ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& args,
@@ -182,6 +187,10 @@ int waitFor(const ToolProcess& process) {
 
 long testProcessId() {
     return static_cast<long>(getpid());
+}
+
+bool underWine() {
+    return false;
 }
 
 #endif

@@ -56,6 +56,9 @@ std::vector<ToolResult> finishTools(std::vector<ToolProcess>& processes);
 // The test process's own id.
 long testProcessId();
 
+// Whether the tests run under Wine, whose system calls do not all behave as Windows's.
+bool underWine();
+
 // Makes `link` a symbolic link to `target`; false where the system (or its settings) makes
 // none, so that the test can say so and skip.
 bool makeSymlink(const std::filesystem::path& target, const std::filesystem::path& link);
