@@ -31,18 +31,31 @@ void labelEveryTarget(Run& run) {
         report("WARNING: targets inside a line, not labelled: %u\r\n", static_cast<unsigned>(targets.insideLine));
 }
 
-void writeCrossReferenceFile(Run& run) {
+std::string crossReferenceName(const Run& run) {
+    return withExtension(run.listingName, ".xrf");
+}
+
+FileStamp stampCrossReferenceFile(const Run& run) {
+    const std::string name = crossReferenceName(run);
+    FileStamp seen = stampFile(name);
+    // A FIFO, a device or a folder in its place is left alone, as in the listing's.
+    if (seen.odd) fatal(STATUS_OUTPUT, "Error replacing %s\r\n", name.c_str());
+    return seen;
+}
+
+void writeCrossReferenceFile(Run& run, const FileStamp& seen) {
     const std::string text =
         crossReferenceText(collect(run), run.annotations, run.globals, run.image, run.inputName);
-    const std::string name = withExtension(run.listingName, ".xrf");
-    const FileStamp seen = stampFile(name);
+    const std::string name = crossReferenceName(run);
     const std::string target = followLinks(name);
     TemporaryFile temporary;
     if (!createTemporaryFile(target, temporary))
-        fatal(STATUS_OUTPUT, "Error creating temp .XRF file %s", temporary.name.c_str());
+        fatal(STATUS_OUTPUT, "%sError creating temp .XRF file %s",
+              failureReason(temporary.error).c_str(), temporary.name.c_str());
     if (!writeAndClose(temporary, text)) {
         removeTemporaryFile(temporary);
-        fatal(STATUS_OUTPUT, "Error writing temp .XRF file %s\r\n", temporary.name.c_str());
+        fatal(STATUS_OUTPUT, "%sError writing temp .XRF file %s\r\n",
+              failureReason(temporary.error).c_str(), temporary.name.c_str());
     }
     Failure failure;
     if (!replaceIfUnchanged(temporary, target, seen, name, failure)) fatal(failure);

@@ -2,6 +2,7 @@
 // to, and writing the cross-reference beside the listing.
 #pragma once
 
+#include "base/files.h"
 #include "run/run.h"
 
 // Labels every address of the body that a line refers to and that starts a line, until no
@@ -9,6 +10,10 @@
 // warnings are off, of the targets that fall inside a line.
 void labelEveryTarget(Run& run);
 
+// The cross-reference file NAME.xrf as it is before the run writes anything; ends the run
+// when something other than a regular file stands in its place.
+FileStamp stampCrossReferenceFile(const Run& run);
+
 // Writes NAME.xrf beside the listing, through a temporary file that takes its place only
-// while the old one is unchanged; ends the run when it cannot.
-void writeCrossReferenceFile(Run& run);
+// while the file is still as `seen`; ends the run when it cannot.
+void writeCrossReferenceFile(Run& run, const FileStamp& seen);

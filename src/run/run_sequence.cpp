@@ -69,6 +69,8 @@ int runKorvand(int argc, char** argv, Run& run) {
     }
     // A FIFO, a device or a folder in the output's place is left alone.
     if (seen.odd) fatal(STATUS_OUTPUT, "Error replacing %s\r\n", outputName.c_str());
+    FileStamp crossReferenceSeen;
+    if (run.options.crossReference) crossReferenceSeen = stampCrossReferenceFile(run);
     std::string target = followLinks(outputName);
 
     TemporaryFile temporary;
@@ -90,7 +92,7 @@ int runKorvand(int argc, char** argv, Run& run) {
 
     Failure failure;
     if (!replaceIfUnchanged(temporary, target, seen, outputName, failure)) fatal(failure);
-    if (run.options.crossReference) writeCrossReferenceFile(run);
+    if (run.options.crossReference) writeCrossReferenceFile(run, crossReferenceSeen);
 
     std::fflush(stdout);
     return STATUS_OK;

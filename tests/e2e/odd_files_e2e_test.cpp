@@ -1,4 +1,4 @@
-// Runs on a listing, image or source file that is no regular file: a FIFO without a writer,
+// Runs on a listing, image, source or cross-reference file that is no regular file: a FIFO without a writer,
 // a device that reads without end, one that reads empty, directly or through a link. Each
 // run ends at once with its read or replace error and leaves every file as it was: no
 // device is replaced, none is read, and no temporary file stays behind.
@@ -121,7 +121,12 @@ INSTANTIATE_TEST_SUITE_P(
         OddCase{"SourceLinkToEndlessDevice", "rom1.src", ENDLESS_DEVICE, true,
                 {"rom1", "-a1", "-s"}, "Error replacing rom1.src\r\n", 9},
         OddCase{"SourceLinkToEmptyDevice", "rom1.src", EMPTY_DEVICE, true, {"rom1", "-a1", "-s"},
-                "Error replacing rom1.src\r\n", 9}),
+                "Error replacing rom1.src\r\n", 9},
+        // The cross-reference is checked before anything is written: the listing stays.
+        OddCase{"FifoCrossReference", "rom1.xrf", FIFO, false, {"rom1", "-a1", "--xref"},
+                "Error replacing rom1.xrf\r\n", 9},
+        OddCase{"CrossReferenceLinkToEmptyDevice", "rom1.xrf", EMPTY_DEVICE, true,
+                {"rom1", "-a1", "-s", "--xref"}, "Error replacing rom1.xrf\r\n", 9}),
     [](const testing::TestParamInfo<OddCase>& info) { return std::string(info.param.what); });
 
 } // namespace
