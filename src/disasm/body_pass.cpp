@@ -19,13 +19,7 @@ void collectReferences(DecodeInputs& inputs, uint32_t start, LineReferences& ref
     references.lineStarts.clear();
     const bool wasQuiet = references.quiet;
     references.quiet = true;
-    DisasmState state;
-    state.position = start << 16;
-    state.currentAnnotation = inputs.annotations.head;
-    state.references = &references;
-    do {
-        decodeLine(inputs, state);
-    } while (bodyContinues(inputs.image, state));
+    decodeBody(inputs, start, &references, [](const DisasmState&) {});
     references.quiet = wasQuiet;
 }
 

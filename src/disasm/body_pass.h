@@ -7,12 +7,28 @@
 #include <vector>
 
 #include "disasm/disasm_state.h"
+#include "disasm/line_decoder.h"
 #include "disasm/line_references.h"
 
 // After a line is decoded: whether another one follows. The body ends when the position
 // leaves the image, or would pass the top of the address space (the 16-bit position would
 // wrap back into the image).
 bool bodyContinues(const ProgramImage& image, const DisasmState& state);
+
+// Decodes the body from address `start` (its first line's), handing each line's state to
+// `take`, one line per decodeLine call until the body ends. `references`, when given,
+// collects what the lines refer to.
+template <typename Take>
+void decodeBody(DecodeInputs& inputs, uint32_t start, LineReferences* references, Take&& take) {
+    DisasmState state;
+    state.position = start << 16;
+    state.currentAnnotation = inputs.annotations.head;
+    state.references = references;
+    do {
+        decodeLine(inputs, state);
+        take(state);
+    } while (bodyContinues(inputs.image, state));
+}
 
 // Decodes the body from `start` (its first address) as the listing shows it, writing
 // nothing and printing nothing, and fills `references` (emptied first) with every line

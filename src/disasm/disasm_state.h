@@ -21,6 +21,21 @@ struct DecodeInputs {
 
 constexpr uint8_t REGISTER_UNKNOWN = 0xFF;
 
+// What the item of the last code or data line stands for, beside its text: for a writer
+// that must know more than the line shows (the exact source of -x).
+struct DecodedItem {
+    int64_t first = 0;  // image index of the item's first byte
+    int64_t opcode = 0; // code: image index of the instruction byte, after merged prefixes
+    uint8_t arp = REGISTER_UNKNOWN; // code: the register pointers its operands show
+    uint8_t drp = REGISTER_UNKNOWN;
+    bool isGto = false;        // LDM written as GTO
+    bool namedLiteral = false; // a literal written as a named 16-bit value
+    size_t textEnd = 0;        // where the item text ends in lineBuffer (the comment follows)
+    size_t nameStart = 0;      // the 16-bit operand's name (or number) in lineBuffer;
+    size_t nameEnd = 0;        // none when empty
+    uint16_t nameValue = 0;    // the value that name stands for
+};
+
 struct DisasmState {
     uint32_t position = 0;                   // address<<16 | seq of the next line
     Annotation* currentAnnotation = nullptr; // first record not yet passed; none: start at head
@@ -31,6 +46,7 @@ struct DisasmState {
     uint8_t currentDrp = REGISTER_UNKNOWN;
     int64_t itemOffset = 0; // index of the next image byte to consume
     std::string lineBuffer; // the line being built
+    DecodedItem lastItem;   // of the last code or data line
 
     // Found once, the first time the cursor has run off the list's end (records are not
     // added while the body is written): the last record that is not a DAD or EQU symbol,

@@ -190,11 +190,15 @@ ReferenceKind referenceKind(const Instruction& insn) {
 // then the operand fields. Each piece goes straight onto the line, so a line makes no
 // strings of its own.
 void appendInstructionText(std::string& line, DecodeInputs& inputs, const Annotation* record,
-                           const Instruction& insn, LineReferences* references) {
+                           const Instruction& insn, LineReferences* references,
+                           DecodedItem& item) {
     auto name = [&](bool isLiteral) {
+        item.nameStart = line.size();
         appendOperand(line, inputs, record,
                       {insn.value, isLiteral, insn.lineAddress, insn.operandOffset,
                        referenceKind(insn), references});
+        item.nameEnd = line.size();
+        item.nameValue = insn.value;
     };
     auto dr = [&] { appendRegister(line, insn.drp); };
     auto ar = [&] { appendRegister(line, insn.arp); };
@@ -278,7 +282,13 @@ bool forgetsRegisters(const Instruction& insn) {
 void appendInstruction(std::string& line, DecodeInputs& inputs, DisasmState& state,
                        const Annotation* record) {
     Instruction insn = decode(inputs.image, state, record);
-    appendInstructionText(line, inputs, record, insn, state.references);
+    DecodedItem& item = state.lastItem;
+    item.opcode = insn.operandOffset - 1;
+    item.arp = insn.arp;
+    item.drp = insn.drp;
+    item.isGto = insn.isGto;
+    item.namedLiteral = insn.namedLiteral;
+    appendInstructionText(line, inputs, record, insn, state.references, item);
     state.itemOffset = insn.operandOffset + insn.operandLength;
     if (forgetsRegisters(insn)) {
         state.currentArp = REGISTER_UNKNOWN;

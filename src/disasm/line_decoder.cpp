@@ -223,7 +223,10 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
         Operand operand{imageWord(image, state.itemOffset), true, keyAddress(state.position),
                         state.itemOffset, REF_DEF, state.references};
         line += "DEF  ";
+        state.lastItem.nameStart = line.size();
         appendOperand(line, inputs, record, operand);
+        state.lastItem.nameEnd = line.size();
+        state.lastItem.nameValue = operand.value;
         state.itemOffset += 2;
         return;
     }
@@ -264,16 +267,22 @@ constexpr BangLead makeBangLead() {
 
 constexpr BangLead BANG_LEAD = makeBangLead();
 
+} // namespace
+
+void appendCommentPart(std::string& line, std::string_view text) {
+    // At least one blank, blanks up to COLUMN_BANG, then "! ": the end of BANG_LEAD.
+    const size_t blanks = line.size() + 1 >= COLUMN_BANG ? 1 : COLUMN_BANG - line.size();
+    line.append(BANG_LEAD.text + COLUMN_BANG - blanks, blanks + BANG_LENGTH);
+    line += text;
+}
+
+namespace {
+
 // Step 6, the end-of-line comment, or the bare mark of -c.
 void appendComment(const Options& options, DisasmState& state, const Annotation* record) {
     bool hasComment = record && !record->comment.empty();
-    if ((hasComment || options.markUncommented) && !options.deleteComments) {
-        // At least one blank, blanks up to COLUMN_BANG, then "! ": the end of BANG_LEAD.
-        std::string& line = state.lineBuffer;
-        const size_t blanks = line.size() + 1 >= COLUMN_BANG ? 1 : COLUMN_BANG - line.size();
-        line.append(BANG_LEAD.text + COLUMN_BANG - blanks, blanks + BANG_LENGTH);
-        if (hasComment) line += record->comment;
-    }
+    if ((hasComment || options.markUncommented) && !options.deleteComments)
+        appendCommentPart(state.lineBuffer, hasComment ? record->comment : std::string_view());
 }
 
 // Step 7, the bytes column from the item's second byte on, and the colon.
@@ -294,8 +303,11 @@ void decodeItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
     const ProgramImage& image = inputs.image;
     const int64_t firstOffset = state.itemOffset;
     if (state.references) state.references->lineStarts.push_back(static_cast<uint16_t>(keyAddress(state.position)));
+    state.lastItem = DecodedItem{};
+    state.lastItem.first = firstOffset;
     putLabel(state, record);
     appendItem(inputs, state, record);
+    state.lastItem.textEnd = state.lineBuffer.size();
     // Step 5, the next line's position (the address kept to 16 bits).
     state.position = static_cast<uint32_t>(static_cast<int64_t>(image.base) + state.itemOffset)
                      << 16;

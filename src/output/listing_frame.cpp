@@ -12,6 +12,7 @@
 #include "disasm/body_pass.h"
 #include "disasm/line_decoder.h"
 #include "disasm/listing_columns.h"
+#include "output/exact_source.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ static_assert(std::size(helpBlock) == 24);
 
 constexpr const char* SEPARATOR = ".dis";
 
-// Fills `line` with a symbol's line: the colon, the name padded to its width, then
-// "DAD address:ROM" (source: "DAD address") or "EQU value", then its comment.
+} // namespace
+
 void symbolLine(std::string& line, const Annotation& symbol, bool sourceOnly) {
     line.assign(COLUMN_COLON, ' ');
     line += ':';
@@ -66,11 +67,7 @@ void symbolLine(std::string& line, const Annotation& symbol, bool sourceOnly) {
     }
 }
 
-// One block of symbols of one kind, then its separator. Records that a forced name created
-// (key 0, no value yet) come first in list order, then those read from DAD or EQU lines in
-// the order of those lines.
-void writeSymbolBlock(const AnnotationList& list, const Options& options, OutputFile& output,
-                      AnnotationKind kind) {
+std::vector<const Annotation*> symbolBlock(const AnnotationList& list, AnnotationKind kind) {
     std::vector<const Annotation*> inListOrder;
     for (const Annotation* record : list.symbols) {
         if (record->kind == kind) inListOrder.push_back(record);
@@ -83,20 +80,25 @@ void writeSymbolBlock(const AnnotationList& list, const Options& options, Output
                      [](const Annotation* a, const Annotation* b) {
                          return symbolOrdinal(a->key) < symbolOrdinal(b->key);
                      });
+    created.insert(created.end(), fromLines.begin(), fromLines.end());
+    return created;
+}
+
+namespace {
+
+// One block of symbols of one kind, then its separator.
+void writeSymbolBlock(const AnnotationList& list, const Options& options, OutputFile& output,
+                      AnnotationKind kind) {
     std::string line;
-    for (const Annotation* symbol : created) {
-        symbolLine(line, *symbol, options.sourceOnly);
-        writeLine(output, options, line);
-    }
-    for (const Annotation* symbol : fromLines) {
+    for (const Annotation* symbol : symbolBlock(list, kind)) {
         symbolLine(line, *symbol, options.sourceOnly);
         writeLine(output, options, line);
     }
     writeLine(output, options, SEPARATOR);
 }
 
-// A binary program's name from its first bytes: a zero byte ends it, trailing blanks go.
-// Other control codes become blanks, so that the header stays one line.
+} // namespace
+
 std::string programName(const ProgramImage& image, uint32_t length) {
     std::string name;
     for (uint32_t i = 0; i < length; ++i) {
@@ -109,13 +111,13 @@ std::string programName(const ProgramImage& image, uint32_t length) {
     return name;
 }
 
-// A frame line with `text` in the item column behind ".dis" (or, in source form, behind
-// the colon): ABS, NAM and FIN.
 std::string frameLine(const char* lead, const std::string& text) {
     std::string line = lead;
     padTo(line, COLUMN_TEXT);
     return line + text;
 }
+
+namespace {
 
 std::string disLine(const std::string& text) { return frameLine(SEPARATOR, text); }
 
@@ -136,15 +138,20 @@ uint32_t writeHeader(const Options& options, const ProgramImage& image, OutputFi
     return bodyStart(image, false);
 }
 
-// One line per decodeLine call until the body ends.
+} // namespace
+
+std::string finLine(bool sourceOnly) {
+    // A source line keeps what stands from the label column on.
+    std::string fin = frameLine(sourceOnly ? "" : SEPARATOR, "FIN");
+    fin[COLUMN_COLON] = ':';
+    return fin;
+}
+
+namespace {
+
 void writeBody(DecodeInputs& inputs, OutputFile& output, uint32_t start) {
-    DisasmState state;
-    state.position = start << 16;
-    state.currentAnnotation = inputs.annotations.head;
-    do {
-        decodeLine(inputs, state);
-        writeLine(output, inputs.options, state.lineBuffer);
-    } while (bodyContinues(inputs.image, state));
+    decodeBody(inputs, start, nullptr,
+               [&](const DisasmState& state) { writeLine(output, inputs.options, state.lineBuffer); });
 }
 
 // A dot command's keyword, address and number, put together in a buffer of fixed size;
@@ -258,6 +265,10 @@ void writeDirectiveDump(const AnnotationList& list, const Options& options, Outp
 void writeListing(DecodeInputs& inputs, const std::string& inputName, OutputFile& output,
                   const std::string& timestamp) {
     const Options& options = inputs.options;
+    if (options.exactSource) {
+        writeExactSource(inputs, output);
+        return;
+    }
     writeLine(output, options,
               formatText(".dis %s %s disassembly - %s", bannerText, inputName.c_str(),
                          timestamp.c_str()));
@@ -270,10 +281,7 @@ void writeListing(DecodeInputs& inputs, const std::string& inputName, OutputFile
     uint32_t start = writeHeader(options, inputs.image, output);
     writeBody(inputs, output, start);
 
-    // The FIN line; a source line keeps what stands from the label column on.
-    std::string fin = frameLine(options.sourceOnly ? "" : SEPARATOR, "FIN");
-    fin[COLUMN_COLON] = ':';
-    writeLine(output, options, fin);
+    writeLine(output, options, finLine(options.sourceOnly));
 
     writeDirectiveDump(inputs.annotations, options, output);
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "support/reference_checks.h"
+#include "support/assembler.h"
 #include "support/tool_runner.h"
 
 namespace {
@@ -303,6 +304,35 @@ std::vector<GoldenCase> goldenCases() {
         {"SmallRomSourceLabelTargets", SMALL_ROM_INPUTS, {}, {"small_rom.bin", "-a2", "-s", "--label-targets", "--xref"},
          "small_rom.src", "small_rom_targets.src", "small_rom_targets_src.console.txt",
          "small_rom_targets.xrf"},
+        {"DemoExactSourceAfterReadmeEdit", DEMO_INPUTS, README_EDIT, {"demo.rom", "-x"}, "demo.src",
+         "demo_edited_exact.src", "demo_edited_exact.console.txt"},
+        {"SmallRomExactSource", SMALL_ROM_INPUTS, {}, {"small_rom.bin", "-a2", "-x"}, "small_rom.src",
+         "small_rom_exact.src", "small_rom_exact.console.txt"},
+    };
+}
+
+// The exact sources (-x) of the same images, each assembled: the bytes must be the image's,
+// all of it (for a binary program the header too, up to the length its header gives).
+struct ExactCase {
+    const char* what;
+    std::vector<InputFile> inputs;
+    Edit edit;
+    std::vector<std::string> args;
+    std::string source;
+    std::string imageFile; // the image's bytes: this input ...
+    size_t imageLength;    // ... up to here
+};
+
+std::vector<ExactCase> exactCases() {
+    constexpr size_t WHOLE = std::string::npos;
+    return {
+        {"DemoFirstRun", DEMO_INPUTS, {}, {"demo.rom", "-x"}, "demo.src", "demo.rom", WHOLE},
+        {"DemoAfterReadmeEdit", DEMO_INPUTS, README_EDIT, {"demo.rom", "-x"}, "demo.src", "demo.rom", WHOLE},
+        {"SmallRom", SMALL_ROM_INPUTS, {}, {"small_rom.bin", "-a2", "-x"}, "small_rom.src", "small_rom.bin", WHOLE},
+        {"Bpgm85FirstRun", BPGM85_INPUTS, {}, {"-85", "-b", "-x", "bpgm85.bin"}, "bpgm85.src", "bpgm85.bin", WHOLE},
+        {"Bpgm85AfterEdit", BPGM85_INPUTS, BPGM85_EDIT, {"-b", "-x", "bpgm85.bin"}, "bpgm85.src", "bpgm85.bin",
+         WHOLE},
+        {"Bpgm87", BPGM87_INPUTS, {}, {"-87", "-b", "-x", "bpgm87.bin"}, "bpgm87.src", "bpgm87.bin", 0114},
     };
 }
 
@@ -440,6 +470,35 @@ TEST(GoldenLabelTargets, LabelEveryLineStartAndHoldOnTheNextRun) {
         EXPECT_EQ(firstDifference(dir.read(xrefName), xref), "");
     }
 }
+
+void PrintTo(const ExactCase& c, std::ostream* out) { *out << c.what; }
+
+class ExactSources : public testing::TestWithParam<ExactCase> {};
+
+TEST_P(ExactSources, AssembleBackIntoTheImage) {
+    if (!assemblerMissing().empty()) GTEST_SKIP() << assemblerMissing();
+    const ExactCase& c = GetParam();
+    ScratchDir dir;
+    std::string image;
+    for (const InputFile& input : c.inputs) {
+        std::string bytes = input.fromSource.empty() ? input.bytes : readFile(SOURCE / input.fromSource);
+        dir.write(input.name, bytes);
+        if (input.name == c.imageFile) image = bytes.substr(0, c.imageLength);
+    }
+    applyEdit(dir, c.edit);
+    if (HasFatalFailure()) return;
+
+    ToolResult result = runTool(dir, c.args);
+    ASSERT_EQ(result.status, 0) << result.output;
+    ToolResult assembled = assemble(dir, c.source);
+    ASSERT_TRUE(dir.exists(ASSEMBLED_NAME)) << assembled.output;
+    EXPECT_TRUE(dir.read(ASSEMBLED_NAME) == image) << assembled.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, ExactSources, testing::ValuesIn(exactCases()),
+                         [](const testing::TestParamInfo<ExactCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // A golden file that no case compares any more would only look like a check.
 TEST(GoldenFiles, EachIsComparedByACase) {

@@ -84,15 +84,15 @@ std::string quoted(const std::string& argument) {
 
 } // namespace
 
-ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& args,
-                      const std::function<void()>& inChild) {
+ToolProcess startProgram(const ScratchDir& dir, const std::string& program,
+                         const std::vector<std::string>& args, const std::function<void()>& inChild) {
     if (inChild) throw std::logic_error("no child hook on Windows");
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE readEnd, writeEnd;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) throw std::runtime_error("pipe failed");
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 
-    std::string commandLine = quoted(KORVAND_BINARY);
+    std::string commandLine = quoted(program);
     for (const std::string& arg : args) commandLine += " " + quoted(arg);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -146,8 +146,8 @@ bool underWine() {
 
 #else
 
-ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& args,
-                      const std::function<void()>& inChild) {
+ToolProcess startProgram(const ScratchDir& dir, const std::string& program,
+                         const std::vector<std::string>& args, const std::function<void()>& inChild) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
     pid_t pid = fork();
@@ -157,10 +157,10 @@ ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& arg
         if (chdir(dir.path().c_str()) != 0) _exit(127);
         if (inChild) inChild();
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(KORVAND_BINARY));
+        argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
-        execv(KORVAND_BINARY, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     close(fds[1]);
@@ -194,6 +194,16 @@ bool underWine() {
 }
 
 #endif
+
+ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& args,
+                      const std::function<void()>& inChild) {
+    return startProgram(dir, KORVAND_BINARY, args, inChild);
+}
+
+ToolResult runProgram(const ScratchDir& dir, const std::string& program, const std::vector<std::string>& args) {
+    ToolProcess process = startProgram(dir, program, args, nullptr);
+    return finishTool(process);
+}
 
 std::vector<ToolResult> finishTools(std::vector<ToolProcess>& processes) {
     std::vector<ToolResult> results(processes.size());

@@ -45,12 +45,17 @@ struct ToolProcess {
 ToolResult runTool(const ScratchDir& dir, const std::vector<std::string>& args,
                    const std::function<void()>& inChild = nullptr);
 
+// Runs another program (named with its path) with these arguments in `dir`, the same way.
+ToolResult runProgram(const ScratchDir& dir, const std::string& program, const std::vector<std::string>& args);
+
 // The same in two halves, so that several runs can go on at once. finishTools drains
 // every run's output as it comes (a thread for each), since a run may wait for another
 // that is still printing.
 ToolProcess startTool(const ScratchDir& dir, const std::vector<std::string>& args,
                       const std::function<void()>& inChild = nullptr);
 ToolResult finishTool(ToolProcess& process);
+ToolProcess startProgram(const ScratchDir& dir, const std::string& program,
+                         const std::vector<std::string>& args, const std::function<void()>& inChild);
 std::vector<ToolResult> finishTools(std::vector<ToolProcess>& processes);
 
 // The test process's own id.

@@ -1,0 +1,651 @@
+// The exact source of -x. The body is decoded once and kept; then, line by line, the
+// assembler's reading of the source is predicted: which names it knows and with which
+// values, and which ARP and DRP it believes selected, since it leaves out a prefix that it
+// thinks is in force. Where a line as the listing writes it would not give the image's
+// bytes, it gets a form that does: an ARP or DRP line of its own, R# for a register whose
+// prefix the image does not have, another name, a literal as a list of bytes, and last the
+// bytes themselves (BYT) with the item's text kept in the comment.
+#include "output/exact_source.h"
+
+#include <algorithm>
+#include <map>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/console.h"
+#include "disasm/body_pass.h"
+#include "disasm/line_decoder.h"
+#include "disasm/listing_columns.h"
+#include "disasm/opcode_table.h"
+#include "inputs/text_lines.h"
+#include "output/listing_frame.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// The assembler's rules
+
+constexpr int NOT_SELECTED = -1;      // the assembler knows no ARP (DRP) in force
+constexpr size_t NAME_LONGEST = 8;    // with the assembler's option -s 8
+constexpr uint8_t OPCODE_JMP = 0360;  // a labelled JMP keeps the registers the assembler knows
+constexpr uint8_t OPCODE_PAD = 0237;
+constexpr uint8_t OPCODE_NOP3 = 0326; // no assembler mnemonic gives these two
+constexpr uint8_t OPCODE_NOP1 = 0336;
+constexpr uint8_t DRP_OF_GTO = 4;
+constexpr int WORD_BYTES = 2;
+constexpr int JUMP_REACH_BACK = -128;
+constexpr int JUMP_REACH_AHEAD = 127;
+constexpr int64_t HIGHEST_ADDRESS = 0xFFFF;
+constexpr size_t BYTES_PER_BYT_LINE = 16;
+constexpr uint8_t TOP_BIT = 0200;
+constexpr int MAX_LITERAL_ROOM = 0400; // R# takes a literal of any length
+
+// The ARP and DRP the assembler believes selected. After a JSB or a PAD it forgets both at
+// its next statement; a statement with a label of its own forgets them too, unless it is a
+// JMP.
+struct AssemblerRegisters {
+    int arp = NOT_SELECTED;
+    int drp = NOT_SELECTED;
+    bool forgetAtNext = false;
+};
+
+void startStatement(AssemblerRegisters& registers, bool labelled, bool isJmp) {
+    if (registers.forgetAtNext || (labelled && !isJmp)) {
+        registers.arp = NOT_SELECTED;
+        registers.drp = NOT_SELECTED;
+    }
+    registers.forgetAtNext = false;
+}
+
+// A name the assembler takes in a label field and as an operand: 1 to 8 characters from
+// blank to 'z' and '|', without blanks, quotes and commas, not starting with '!' or '='.
+bool assemblerName(std::string_view name) {
+    if (name.empty() || name.size() > NAME_LONGEST || name[0] == '!' || name[0] == '=') return false;
+    for (char c : name) {
+        auto byte = static_cast<unsigned char>(c);
+        if (!((byte > ' ' && byte <= 'z') || byte == '|') || c == '"' || c == ',') return false;
+    }
+    return true;
+}
+
+// In a literal a name must not start with a digit: the assembler reads it as a number.
+bool literalName(std::string_view name) { return assemblerName(name) && !isDecimalDigit(name[0]); }
+
+// The bytes a multi-byte literal may have in a register: to the end of its pair (registers
+// 0-37, none in R*) or of its bank of eight (40-77); any number in R#.
+int literalRoom(uint8_t reg) {
+    if (reg == REGISTER_UNKNOWN) return MAX_LITERAL_ROOM;
+    if (reg == 1) return 0;
+    if (reg <= 037) return (reg & 1) ? 1 : 2;
+    return 8 - (reg & 7);
+}
+
+// Characters that ASC and ASP text carry: blank to '|' less '{'. A quote only in the form
+// with a count.
+bool textCharacter(uint8_t byte) { return byte >= 040 && byte <= 0174 && byte != 0173; }
+
+// Text that any Python reads as a source line: what is not 7-bit becomes '?'.
+std::string plainText(std::string_view text) {
+    std::string plain(text);
+    for (char& c : plain)
+        if (static_cast<unsigned char>(c) >= 0200) c = '?';
+    return plain;
+}
+
+// ---------------------------------------------------------------------------------------
+// Names
+
+struct Definition {
+    uint16_t value;
+    bool isLabel;
+};
+
+// The assembler's symbol table as the source builds it (names compared with their case),
+// and the definitions this writer adds, in the order they are needed.
+struct Symbols {
+    std::map<std::string, Definition, std::less<>> defined;
+    std::vector<std::pair<std::string, uint16_t>> added;
+};
+
+enum NameUse {
+    USE_ADDRESS, // jump, JSB, direct and indexed address, DEF
+    USE_LITERAL, // a named literal: no digit first
+    USE_ABSOLUTE, // GTO where a code label would make a relative jump
+};
+
+// The name the source can write for `value` where the listing writes `text`: the text
+// itself when the assembler knows it with that value or can be told it, else the value in
+// octal (or with a letter in front) likewise. Empty when none serves.
+std::string nameFor(Symbols& symbols, std::string_view text, uint16_t value, NameUse use) {
+    std::string octal;
+    appendOctal(octal, value);
+    const std::string candidates[] = {std::string(text), octal, "A" + octal, "A" + octal + "_"};
+    for (const std::string& name : candidates) {
+        if (use == USE_LITERAL ? !literalName(name) : !assemblerName(name)) continue;
+        auto known = symbols.defined.find(name);
+        if (known == symbols.defined.end()) {
+            symbols.defined.emplace(name, Definition{value, false});
+            symbols.added.emplace_back(name, value);
+            return name;
+        }
+        if (known->second.value == value && !(use == USE_ABSOLUTE && known->second.isLabel)) return name;
+        if (use == USE_LITERAL) break;
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------
+// The body as decoded
+
+struct BodyLine {
+    std::string text; // the decoder's line
+    bool isComment = false;
+    AnnotationKind kind = KIND_COD;
+    DecodedItem item;
+    int64_t end = 0; // image index after the item
+};
+
+std::vector<BodyLine> decodeWholeBody(DecodeInputs& inputs, uint32_t start) {
+    std::vector<BodyLine> lines;
+    decodeBody(inputs, start, nullptr, [&](const DisasmState& state) {
+        BodyLine line;
+        line.text = state.lineBuffer;
+        line.isComment = line.text.empty() || !isDecimalDigit(line.text[0]);
+        if (!line.isComment) {
+            line.kind = state.regionKind;
+            line.item = state.lastItem;
+            line.end = state.itemOffset;
+        }
+        lines.push_back(std::move(line));
+    });
+    return lines;
+}
+
+std::string labelOf(const BodyLine& line) {
+    std::string label = line.text.substr(COLUMN_LABEL, COLUMN_TEXT - COLUMN_LABEL);
+    label.erase(label.find_last_not_of(' ') + 1);
+    return label;
+}
+
+// The end-of-line comment part of a decoded line, when it has one (the bare mark of -c
+// is an empty one).
+struct Comment {
+    bool present = false;
+    std::string text;
+};
+
+Comment commentOf(const BodyLine& line) {
+    Comment comment;
+    size_t bang = line.text.find('!', line.item.textEnd);
+    if (bang == std::string::npos) return comment;
+    comment.present = true;
+    if (bang + 2 < line.text.size()) comment.text = plainText(std::string_view(line.text).substr(bang + 2));
+    return comment;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing the body
+
+struct ExactWriter {
+    DecodeInputs& inputs;
+    const ProgramImage& image;
+    Symbols symbols;
+    AssemblerRegisters registers;
+    bool relativeGto = false; // NAM without ABS: a GTO to a code label jumps relatively
+    std::vector<std::string> out;
+};
+
+// A source line in listing form: the 24 columns the writer drops, the label, the text in
+// the item column, then the comment part.
+std::string sourceLine(std::string_view label, std::string_view text, const Comment* comment) {
+    std::string line(COLUMN_LABEL, ' ');
+    line += label;
+    padTo(line, COLUMN_TEXT);
+    line += text;
+    if (comment != nullptr && comment->present) appendCommentPart(line, comment->text);
+    return line;
+}
+
+// The comment of a line whose text had to change: the text as the listing writes it, then
+// the user's comment.
+Comment keptText(std::string_view itemText, const Comment& comment) {
+    Comment kept{true, plainText(itemText)};
+    if (comment.present && !comment.text.empty()) kept.text += " -- " + comment.text;
+    return kept;
+}
+
+std::string itemText(const BodyLine& line) {
+    return line.text.substr(COLUMN_TEXT, line.item.textEnd - COLUMN_TEXT);
+}
+
+// The bytes [from, to) of the image as BYT lines, the first with the label and comment.
+void writeBytes(ExactWriter& w, int64_t from, int64_t to, std::string_view label, const Comment& comment) {
+    bool first = true;
+    for (int64_t at = from; at < to; at += BYTES_PER_BYT_LINE) {
+        std::string text = "BYT  ";
+        for (int64_t i = at; i < to && i < at + static_cast<int64_t>(BYTES_PER_BYT_LINE); ++i) {
+            if (i > at) text += ',';
+            appendOctal(text, imageByte(w.image, i));
+        }
+        startStatement(w.registers, first && !label.empty(), false);
+        w.out.push_back(sourceLine(first ? label : std::string_view(), text, first ? &comment : nullptr));
+        first = false;
+    }
+}
+
+void fallBackToBytes(ExactWriter& w, const BodyLine& line, std::string_view label, const Comment& comment) {
+    int64_t end = std::min<int64_t>(line.end, w.image.size);
+    writeBytes(w, line.item.first, end, label, keptText(itemText(line), comment));
+}
+
+// The line as the decoder wrote it, with another text where it needs one.
+void writeAsIs(ExactWriter& w, std::string_view label, std::string_view text, const Comment& comment) {
+    w.out.push_back(sourceLine(label, text, &comment));
+}
+
+// ASC or ASP text: as the listing writes it when the assembler takes every character; with
+// a count in front of the text when it holds a quote; else none (empty).
+std::string textItem(const ExactWriter& w, const BodyLine& line, bool isAsp) {
+    const int64_t first = line.item.first;
+    std::string text;
+    for (int64_t i = first; i < line.end; ++i) {
+        uint8_t byte = imageByte(w.image, i);
+        bool last = i + 1 == line.end;
+        if (isAsp && (last ? (byte & TOP_BIT) == 0 : (byte & TOP_BIT) != 0)) return {};
+        if (isAsp && last) byte &= static_cast<uint8_t>(~TOP_BIT);
+        if (!textCharacter(byte)) return {};
+        text += static_cast<char>(byte);
+    }
+    std::string item = isAsp ? "ASP  " : "ASC  ";
+    if (text.find('"') == std::string::npos) return item + '"' + text + '"';
+    // The counted form takes the characters after the comma as they stand, so the text
+    // must not end in a blank, which the writer removes.
+    if (text.back() == ' ') return {};
+    appendOctal(item, static_cast<uint32_t>(text.size()));
+    return item + ',' + text;
+}
+
+// How one register operand is written and whether its prefix comes from a line of its own.
+struct RegisterPlan {
+    bool shown = false;
+    uint8_t value = REGISTER_UNKNOWN;
+    bool prefixed = false;     // the image has its prefix in front of the instruction
+    bool hash = false;         // written as R# (X#): the assembler then writes no prefix
+    bool ownLine = false;      // its prefix is written as an ARP or DRP line before
+    bool lineWrites() const { return prefixed && !ownLine && !hash; }
+};
+
+RegisterPlan planRegister(bool shown, uint8_t value, bool prefixed, int believed, bool mustHash) {
+    RegisterPlan plan{shown, value, prefixed};
+    if (!shown) return plan;
+    if (value == REGISTER_UNKNOWN || mustHash) {
+        plan.hash = true;
+        plan.ownLine = prefixed;
+    } else if (prefixed) {
+        plan.ownLine = believed == value;
+    } else {
+        plan.hash = believed != value;
+    }
+    return plan;
+}
+
+// Where a register operand's text stands in an item text: from its first character (R or
+// X) to the next comma or the end.
+struct Span {
+    size_t start = 0;
+    size_t end = 0;
+};
+
+Span tokenAt(const std::string& text, size_t start) {
+    size_t end = text.find(',', start);
+    return {start, end == std::string::npos ? text.size() : end};
+}
+
+constexpr size_t OPERANDS_AT = 5; // four characters of mnemonic and a blank
+
+// The spans of DR and AR in the item text of an instruction of this form.
+void registerSpans(const std::string& text, OperandForm form, Span& dr, Span& ar) {
+    if (form == FORM_JSB_INDEXED) {
+        ar = tokenAt(text, OPERANDS_AT);
+        return;
+    }
+    dr = tokenAt(text, OPERANDS_AT);
+    if (form == FORM_REG_REG || form == FORM_INDEXED) ar = tokenAt(text, dr.end + 1);
+    if (form == FORM_STACK) ar = tokenAt(text, dr.end + 2);
+}
+
+void hashRegister(std::string& text, const Span& span) {
+    if (span.end > span.start) text.replace(span.start + 1, span.end - span.start - 1, "#");
+}
+
+void writePrefixLine(ExactWriter& w, uint8_t prefix, std::string_view label) {
+    std::string text;
+    appendMnemonic(text, prefix);
+    text += ' ';
+    appendRegister(text, prefixRegister(prefix));
+    startStatement(w.registers, !label.empty(), false);
+    (isArpByte(prefix) ? w.registers.arp : w.registers.drp) = prefixRegister(prefix);
+    w.out.push_back(sourceLine(label, text, nullptr));
+}
+
+// One instruction (the item of a code line).
+void writeInstruction(ExactWriter& w, const BodyLine& line, std::string_view label, const Comment& comment) {
+    const ProgramImage& image = w.image;
+    const DecodedItem& item = line.item;
+    const uint8_t opcode = imageByte(image, item.opcode);
+    if (isPrefixByte(opcode)) {
+        writePrefixLine(w, opcode, label);
+        w.out.back() = sourceLine(label, itemText(line), &comment);
+        return;
+    }
+    if (opcode == OPCODE_NOP1 || opcode == OPCODE_NOP3) return fallBackToBytes(w, line, label, comment);
+    const OperandForm form = operandForm(opcode);
+    const uint32_t address = image.base + static_cast<uint32_t>(item.first);
+
+    // What the assembler believes when it comes to this statement.
+    AssemblerRegisters believed = w.registers;
+    startStatement(believed, !label.empty(), opcode == OPCODE_JMP);
+
+    std::string text = itemText(line);
+    const std::string original = text;
+    bool textChanged = false;
+    const size_t nameStart = item.nameStart - COLUMN_TEXT;
+    const size_t nameLength = item.nameEnd - item.nameStart;
+    auto replaceName = [&](const std::string& name) {
+        if (name != text.substr(nameStart, nameLength)) text.replace(nameStart, nameLength, name);
+    };
+    const int literalBytes = static_cast<int>(line.end - item.opcode - 1);
+    auto literalList = [&] {
+        std::string list;
+        for (int64_t i = item.opcode + 1; i < line.end; ++i) {
+            if (i > item.opcode + 1) list += ',';
+            appendOctal(list, imageByte(image, i));
+        }
+        return list;
+    };
+
+    // The operand.
+    bool drMustHash = false;
+    bool gtoForm = item.isGto;
+    if (item.nameEnd > item.nameStart) {
+        std::string text0 = text.substr(nameStart, nameLength);
+        if (form == FORM_JUMP) {
+            int64_t target = static_cast<int64_t>(address) + 2 + static_cast<int8_t>(imageByte(image, item.opcode + 1));
+            if (target < 0 || target > HIGHEST_ADDRESS) return fallBackToBytes(w, line, label, comment);
+        }
+        NameUse use = item.namedLiteral ? USE_LITERAL : item.isGto && w.relativeGto ? USE_ABSOLUTE : USE_ADDRESS;
+        std::string name = nameFor(w.symbols, text0, item.nameValue, use);
+        if (!name.empty()) {
+            replaceName(name);
+        } else if (item.namedLiteral) {
+            replaceName(literalList());
+            textChanged = true;
+        } else if (item.isGto) {
+            gtoForm = false;
+        } else {
+            return fallBackToBytes(w, line, label, comment);
+        }
+    }
+    if (form == FORM_IMM_MULTI && !gtoForm) {
+        bool byName = item.namedLiteral && !textChanged;
+        drMustHash = byName ? literalRoom(item.drp) == 1 : literalRoom(item.drp) < literalBytes;
+        if (byName && drMustHash) {
+            replaceName(literalList());
+            textChanged = true;
+            drMustHash = literalRoom(item.drp) < literalBytes;
+        }
+    }
+
+    // The prefixes the image has, in its order.
+    uint8_t prefixes[2] = {};
+    int prefixCount = 0;
+    for (int64_t i = item.first; i < item.opcode && prefixCount < 2; ++i) prefixes[prefixCount++] = imageByte(image, i);
+    bool drPrefixed = false, arPrefixed = false;
+    for (int i = 0; i < prefixCount; ++i) (isArpByte(prefixes[i]) ? arPrefixed : drPrefixed) = true;
+
+    const bool showsDr = form != FORM_JSB_INDEXED && formTakesDr(form);
+    const bool showsAr = formTakesAr(form);
+    RegisterPlan dr = planRegister(showsDr, item.drp, drPrefixed, believed.drp, drMustHash);
+    RegisterPlan ar = planRegister(showsAr, item.arp, arPrefixed, believed.arp, false);
+
+    if (item.isGto && (dr.hash || item.drp != DRP_OF_GTO)) gtoForm = false;
+    if (item.isGto && !gtoForm) {
+        // As the load it is: LDM with the two bytes, R# where the register cannot be
+        // written as it is.
+        text.clear();
+        appendMnemonic(text, imageByte(image, item.opcode));
+        text += ' ';
+        appendRegister(text, item.drp);
+        text += ",=" + literalList();
+        textChanged = true;
+        dr = planRegister(true, item.drp, drPrefixed, believed.drp, literalRoom(item.drp) < WORD_BYTES);
+    }
+
+    // Prefixes from lines of their own come first, in the image's order; the assembler
+    // writes the others after them, DRP before ARP.
+    auto planOf = [&](uint8_t prefix) -> RegisterPlan& { return isArpByte(prefix) ? ar : dr; };
+    if (prefixCount == 2) {
+        if (planOf(prefixes[1]).ownLine) planOf(prefixes[0]).ownLine = true;
+        if (dr.lineWrites() && ar.lineWrites() && isArpByte(prefixes[0])) ar.ownLine = true;
+    }
+
+    // The text with R# (X#) where a register must not bring its prefix.
+    if (!gtoForm) {
+        Span drSpan, arSpan;
+        registerSpans(text, form, drSpan, arSpan);
+        if (ar.hash) hashRegister(text, arSpan);
+        if (dr.hash) hashRegister(text, drSpan);
+    }
+
+    std::string_view lineLabel = label;
+    for (int i = 0; i < prefixCount; ++i) {
+        if (!planOf(prefixes[i]).ownLine) continue;
+        writePrefixLine(w, prefixes[i], lineLabel);
+        lineLabel = {};
+    }
+    startStatement(w.registers, !lineLabel.empty(), opcode == OPCODE_JMP);
+    if (dr.lineWrites()) w.registers.drp = dr.value;
+    if (ar.lineWrites()) w.registers.arp = ar.value;
+    if (item.isGto && gtoForm) w.registers.drp = DRP_OF_GTO;
+    if (form == FORM_JSB_DIRECT || form == FORM_JSB_INDEXED || opcode == OPCODE_PAD) w.registers.forgetAtNext = true;
+
+    Comment kept = textChanged ? keptText(original, comment) : comment;
+    w.out.push_back(sourceLine(lineLabel, text, &kept));
+}
+
+// One code or data line.
+void writeItem(ExactWriter& w, const BodyLine& line, std::string_view label, const Comment& comment) {
+    if (line.end > static_cast<int64_t>(w.image.size)) {
+        // The item runs past the image's end: only the image's bytes.
+        bool zeros = true;
+        for (int64_t i = line.item.first; i < w.image.size; ++i) zeros = zeros && imageByte(w.image, i) == 0;
+        if (line.kind == KIND_BSZ && zeros) {
+            startStatement(w.registers, !label.empty(), false);
+            std::string text = "BSZ  ";
+            appendOctal(text, static_cast<uint32_t>(w.image.size - line.item.first));
+            return writeAsIs(w, label, text, comment);
+        }
+        return fallBackToBytes(w, line, label, comment);
+    }
+    switch (line.kind) {
+    case KIND_BYT:
+        startStatement(w.registers, !label.empty(), false);
+        return writeAsIs(w, label, itemText(line), comment);
+    case KIND_ASC:
+    case KIND_ASP: {
+        std::string text = textItem(w, line, line.kind == KIND_ASP);
+        if (text.empty()) return fallBackToBytes(w, line, label, comment);
+        startStatement(w.registers, !label.empty(), false);
+        return writeAsIs(w, label, text, text == itemText(line) ? comment : keptText(itemText(line), comment));
+    }
+    case KIND_BSZ:
+        for (int64_t i = line.item.first; i < line.end; ++i)
+            if (imageByte(w.image, i) != 0) return fallBackToBytes(w, line, label, comment);
+        startStatement(w.registers, !label.empty(), false);
+        return writeAsIs(w, label, itemText(line), comment);
+    case KIND_DEF: {
+        std::string text = itemText(line);
+        size_t start = line.item.nameStart - COLUMN_TEXT;
+        size_t length = line.item.nameEnd - line.item.nameStart;
+        std::string name = nameFor(w.symbols, text.substr(start, length), line.item.nameValue, USE_ADDRESS);
+        if (name.empty()) return fallBackToBytes(w, line, label, comment);
+        text.replace(start, length, name);
+        startStatement(w.registers, !label.empty(), false);
+        return writeAsIs(w, label, text, comment);
+    }
+    case KIND_DRP: {
+        uint8_t byte = imageByte(w.image, line.item.first);
+        if (!isPrefixByte(byte)) return fallBackToBytes(w, line, label, comment);
+        writePrefixLine(w, byte, label);
+        w.out.back() = sourceLine(label, itemText(line), &comment);
+        return;
+    }
+    case KIND_COD:
+    case KIND_COM:
+    case KIND_LAB:
+    case KIND_DAD:
+    case KIND_EQU:
+        return writeInstruction(w, line, label, comment);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The frame
+
+// The symbol lines of the listing that the assembler takes; one that it would refuse (a
+// name it does not take, or one defined already) stays as a full-line comment.
+void writeSymbolLines(ExactWriter& w, AnnotationKind kind) {
+    const Options& options = w.inputs.options;
+    for (const Annotation* symbol : symbolBlock(w.inputs.annotations, kind)) {
+        Annotation shown = *symbol;
+        std::string comment = plainText(symbol->comment);
+        shown.comment = comment;
+        std::string line;
+        symbolLine(line, shown, true);
+        if (assemblerName(symbol->label) && w.symbols.defined.count(symbol->label) == 0) {
+            w.symbols.defined.emplace(symbol->label, Definition{static_cast<uint16_t>(keyAddress(symbol->key)), false});
+            w.out.push_back(line);
+        } else if (!options.deleteComments) {
+            w.out.push_back(std::string(COLUMN_LABEL, ' ') + "! " + plainText(line.substr(COLUMN_LABEL)));
+        }
+    }
+}
+
+// NAM when the assembler rebuilds the binary program's header byte for byte: the name,
+// the type byte, for the HP-87 the length, the number and the name again, zeros
+// elsewhere. Empty when it does not.
+std::string namLine(const ProgramImage& image, bool model85) {
+    std::vector<uint8_t> header(BPGM_HEADER_SIZE, 0);
+    std::string operand;
+    if (model85) {
+        std::string name = programName(image, BPGM_NAME_LENGTH_85);
+        if (!assemblerName(name)) return {};
+        for (size_t i = 0; i < BPGM_NAME_LENGTH_85; ++i) header[i] = i < name.size() ? name[i] : ' ';
+        operand = name;
+    } else {
+        // The name in full stands after the number; the first four characters begin the header.
+        constexpr size_t FULL_NAME_AT = 8, FULL_NAME_LENGTH = 10;
+        std::string name;
+        for (size_t i = 0; i < FULL_NAME_LENGTH; ++i) name += static_cast<char>(imageByte(image, FULL_NAME_AT + i));
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (!assemblerName(name)) return {};
+        std::string padded = name;
+        padded.resize(FULL_NAME_LENGTH, ' ');
+        for (size_t i = 0; i < BPGM_NAME_LENGTH_87; ++i) header[i] = static_cast<uint8_t>(padded[i]);
+        header[BPGM_LENGTH87_OFFSET] = static_cast<uint8_t>(image.size & 0377);
+        header[BPGM_LENGTH87_OFFSET + 1] = static_cast<uint8_t>(image.size >> 8 & 0377);
+        header[BPGM_NUMBER_OFFSET] = imageByte(image, BPGM_NUMBER_OFFSET);
+        for (size_t i = 0; i < FULL_NAME_LENGTH; ++i) header[FULL_NAME_AT + i] = static_cast<uint8_t>(padded[i]);
+        appendOctal(operand, header[BPGM_NUMBER_OFFSET]);
+        operand += ',' + name;
+    }
+    header[BPGM_TYPE_OFFSET] = BPGM_TYPE;
+    for (uint32_t i = 0; i < BPGM_HEADER_SIZE; ++i)
+        if (header[i] != imageByte(image, i)) return {};
+    return "NAM " + operand;
+}
+
+// ABS for a ROM; for a binary program NAM where the assembler rebuilds the header (at
+// address 0, or behind ABS above 77777), else ABS and the header's bytes.
+void writeHeader(ExactWriter& w) {
+    const ProgramImage& image = w.image;
+    const Options& options = w.inputs.options;
+    std::string abs = formatText("ABS %o", image.base);
+    if (options.isRom) {
+        w.out.push_back(frameLine("", abs));
+        return;
+    }
+    constexpr uint32_t NAM_AFTER_ABS = 0100000;
+    std::string nam = namLine(image, options.model85);
+    if (!nam.empty() && (image.base == 0 || image.base >= NAM_AFTER_ABS)) {
+        if (image.base != 0) w.out.push_back(frameLine("", abs));
+        w.relativeGto = image.base == 0;
+        w.out.push_back(frameLine("", nam));
+        return;
+    }
+    w.out.push_back(frameLine("", abs));
+    Comment none;
+    writeBytes(w, 0, std::min<int64_t>(BPGM_HEADER_SIZE, image.size), {}, none);
+}
+
+} // namespace
+
+void writeExactSource(DecodeInputs& inputs, OutputFile& output) {
+    const Options& options = inputs.options;
+    const ProgramImage& image = inputs.image;
+    const uint32_t start = bodyStart(image, options.isRom);
+    std::vector<BodyLine> body = decodeWholeBody(inputs, start);
+
+    ExactWriter w{inputs, image, {}, {}, false, {}};
+    writeSymbolLines(w, KIND_DAD);
+    writeSymbolLines(w, KIND_EQU);
+    std::vector<std::string> symbolLines = std::move(w.out);
+    w.out.clear();
+
+    // The body's labels, as the assembler would enter them: one it does not take or has
+    // already is left out of the label column and kept in the comment.
+    std::vector<bool> keepLabel(body.size(), false);
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i].isComment) continue;
+        std::string label = labelOf(body[i]);
+        if (label.empty()) continue;
+        if (assemblerName(label) && w.symbols.defined.count(label) == 0) {
+            uint16_t address = static_cast<uint16_t>(image.base + body[i].item.first);
+            w.symbols.defined.emplace(label, Definition{address, true});
+            keepLabel[i] = true;
+        }
+    }
+
+    writeHeader(w);
+    for (size_t i = 0; i < body.size(); ++i) {
+        const BodyLine& line = body[i];
+        if (line.isComment) {
+            w.out.push_back(std::string(COLUMN_LABEL, ' ') + plainText(std::string_view(line.text).substr(COLUMN_LABEL)));
+            continue;
+        }
+        std::string label = labelOf(line);
+        Comment comment = commentOf(line);
+        if (!label.empty() && !keepLabel[i]) {
+            comment.present = true;
+            comment.text = "label " + plainText(label) + (comment.text.empty() ? "" : " -- " + comment.text);
+            label.clear();
+        }
+        writeItem(w, line, label, comment);
+    }
+
+    for (const std::string& line : symbolLines) writeLine(output, options, line);
+    if (!w.symbols.added.empty() && !options.deleteComments)
+        writeLine(output, options, std::string(COLUMN_LABEL, ' ') + "! Names the source uses beyond its own");
+    for (const auto& [name, value] : w.symbols.added) {
+        Annotation symbol;
+        symbol.kind = KIND_DAD;
+        copyName(symbol.label, name.c_str());
+        symbol.key = keyAt(value, 0);
+        std::string line;
+        symbolLine(line, symbol, true);
+        writeLine(output, options, line);
+    }
+    for (const std::string& line : w.out) writeLine(output, options, line);
+    writeLine(output, options, finLine(true));
+}
