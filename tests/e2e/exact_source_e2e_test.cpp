@@ -88,11 +88,7 @@ INSTANTIATE_TEST_SUITE_P(ExactSource, SmallImages, testing::ValuesIn(SMALL_IMAGE
 // The generator's cases: the fixed seeds, or with KORVAND_EXACT_SEEDS=N in the environment
 // the seeds 1 to N, for a longer search by hand.
 std::vector<unsigned> seeds() {
-    const char* wanted = std::getenv("KORVAND_EXACT_SEEDS");
-    if (!wanted) return {3, 17, 2024};
-    std::vector<unsigned> many;
-    for (unsigned seed = 1; seed <= std::strtoul(wanted, nullptr, 10); ++seed) many.push_back(seed);
-    return many;
+    return generatorSeeds("KORVAND_EXACT_SEEDS", {3, 17, 2024});
 }
 constexpr int CASES_PER_SEED = 10;
 
@@ -107,14 +103,9 @@ TEST(ExactSource, GeneratedImagesAssembleBackIntoTheImage) {
             if (!s.globals.empty()) dir.write(s.globalsName, s.globals);
             // Even cases: random bytes alone; odd cases: under random edits of the listing.
             if (n % 2 == 1) {
-                dir.write("prog", s.file);
-                std::vector<std::string> args = s.args;
-                args.push_back("prog");
-                ASSERT_EQ(runTool(dir, args).status, 0);
-                std::vector<std::string> lines = splitCrlf(dir.read("prog.lst"));
-                for (size_t line : layoutOf(lines).code)
-                    s.lineAddresses.push_back(static_cast<unsigned>(std::stoul(lines[line].substr(0, 6), nullptr, 8)));
-                dir.write("prog.lst", applyEdits(lines, makeEdits(rng, s, lines)));
+                FirstRun first = runFirst(dir, s);
+                ASSERT_EQ(first.result.status, 0) << first.result.output;
+                dir.write("prog.lst", applyEdits(first.lines, makeEdits(rng, s, first.lines)));
             }
             // A binary program's image ends where its header's length (HP-87) says; these
             // files have no more.

@@ -100,11 +100,7 @@ std::string describeImage(const std::vector<uint8_t>& bytes) {
 // The fixed seeds, or with KORVAND_ROUND_TRIP_SEEDS=N in the environment the seeds 1 to N,
 // for a longer search by hand.
 std::vector<unsigned> seeds() {
-    const char* wanted = std::getenv("KORVAND_ROUND_TRIP_SEEDS");
-    if (!wanted) return std::vector<unsigned>(std::begin(SEEDS), std::end(SEEDS));
-    std::vector<unsigned> many;
-    for (unsigned seed = 1; seed <= std::strtoul(wanted, nullptr, 10); ++seed) many.push_back(seed);
-    return many;
+    return generatorSeeds("KORVAND_ROUND_TRIP_SEEDS", std::vector<unsigned>(std::begin(SEEDS), std::end(SEEDS)));
 }
 
 TEST(RoundTripProperty, ASecondRunWithoutEditsKeepsTheListing) {
@@ -114,16 +110,12 @@ TEST(RoundTripProperty, ASecondRunWithoutEditsKeepsTheListing) {
         for (int n = 0; n < CASES_PER_SEED; ++n) {
             Input s = makeInput(rng);
             ScratchDir dir;
-            dir.write("prog", s.file);
-            if (!s.globals.empty()) dir.write(s.globalsName, s.globals);
             std::vector<std::string> args = s.args;
             args.push_back("prog");
 
-            ToolResult first = runTool(dir, args);
-            ASSERT_EQ(first.status, 0) << "seed " << seed << " case " << n << ": " << first.output;
-            std::vector<std::string> firstLines = splitCrlf(dir.read("prog.lst"));
-            for (size_t line : layoutOf(firstLines).code)
-                s.lineAddresses.push_back(static_cast<unsigned>(std::stoul(firstLines[line].substr(0, 6), nullptr, 8)));
+            FirstRun first = runFirst(dir, s);
+            ASSERT_EQ(first.result.status, 0) << "seed " << seed << " case " << n << ": " << first.result.output;
+            const std::vector<std::string>& firstLines = first.lines;
             std::vector<Edit> edits = makeEdits(rng, s, firstLines);
 
             Outcome outcome = runEdited(dir, args, firstLines, edits);
@@ -160,15 +152,11 @@ TEST(RoundTripProperty, LabelTargetsLeaveNoLineStartUnnamedAndHold) {
         for (int n = 0; n < CASES_PER_SEED; ++n) {
             Input s = makeInput(rng);
             ScratchDir dir;
-            dir.write("prog", s.file);
-            if (!s.globals.empty()) dir.write(s.globalsName, s.globals);
             std::vector<std::string> args = s.args;
             args.push_back("prog");
-            ToolResult first = runTool(dir, args);
-            ASSERT_EQ(first.status, 0) << "seed " << seed << " case " << n << ": " << first.output;
-            std::vector<std::string> firstLines = splitCrlf(dir.read("prog.lst"));
-            for (size_t line : layoutOf(firstLines).code)
-                s.lineAddresses.push_back(static_cast<unsigned>(std::stoul(firstLines[line].substr(0, 6), nullptr, 8)));
+            FirstRun first = runFirst(dir, s);
+            ASSERT_EQ(first.result.status, 0) << "seed " << seed << " case " << n << ": " << first.result.output;
+            const std::vector<std::string>& firstLines = first.lines;
             const std::string edited = applyEdits(firstLines, makeEdits(rng, s, firstLines));
             dir.write("prog.lst", edited);
 

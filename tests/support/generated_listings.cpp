@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -515,3 +516,24 @@ std::vector<Edit> makeEdits(Rng& rng, const Input& s, const std::vector<std::str
 namespace {
 
 } // namespace
+
+FirstRun runFirst(const ScratchDir& dir, Input& s) {
+    dir.write("prog", s.file);
+    if (!s.globals.empty()) dir.write(s.globalsName, s.globals);
+    std::vector<std::string> args = s.args;
+    args.push_back("prog");
+    FirstRun first;
+    first.result = runTool(dir, args);
+    first.lines = splitCrlf(dir.read("prog.lst"));
+    for (size_t line : layoutOf(first.lines).code)
+        s.lineAddresses.push_back(static_cast<unsigned>(std::stoul(first.lines[line].substr(0, 6), nullptr, 8)));
+    return first;
+}
+
+std::vector<unsigned> generatorSeeds(const char* variable, const std::vector<unsigned>& fixed) {
+    const char* wanted = std::getenv(variable);
+    if (!wanted) return fixed;
+    std::vector<unsigned> many;
+    for (unsigned seed = 1; seed <= std::strtoul(wanted, nullptr, 10); ++seed) many.push_back(seed);
+    return many;
+}

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/tool_runner.h"
+
 using Rng = std::mt19937;
 
 struct Input {
@@ -64,3 +66,16 @@ Layout layoutOf(const std::vector<std::string>& lines);
 
 // Random edits of a first listing of the input.
 std::vector<Edit> makeEdits(Rng& rng, const Input& s, const std::vector<std::string>& lines);
+
+// The first run on a generated input: the image (as "prog") and its globals file written
+// into the folder, the tool run with the input's options, and the listing's lines. The
+// addresses of its code lines go into `s.lineAddresses`, where the edits are made.
+struct FirstRun {
+    ToolResult result;
+    std::vector<std::string> lines;
+};
+FirstRun runFirst(const ScratchDir& dir, Input& s);
+
+// The seeds of a generated test: `fixed`, or with the environment variable `variable` set
+// to N the seeds 1 to N, for a longer search by hand.
+std::vector<unsigned> generatorSeeds(const char* variable, const std::vector<unsigned>& fixed);
