@@ -374,7 +374,11 @@ void writeInstruction(ExactWriter& w, const BodyLine& line, std::string_view lab
             int64_t target = static_cast<int64_t>(address) + 2 + static_cast<int8_t>(imageByte(image, item.opcode + 1));
             if (target < 0 || target > HIGHEST_ADDRESS) return fallBackToBytes(w, line, label, comment);
         }
-        NameUse use = item.namedLiteral ? USE_LITERAL : item.isGto && w.relativeGto ? USE_ABSOLUTE : USE_ADDRESS;
+        NameUse use = USE_ADDRESS;
+        if (item.namedLiteral)
+            use = USE_LITERAL;
+        else if (item.isGto && w.relativeGto)
+            use = USE_ABSOLUTE;
         std::string name = nameFor(w.symbols, text0, item.nameValue, use);
         if (!name.empty()) {
             replaceName(name);
