@@ -1,10 +1,11 @@
-// The exact source of -x. The body is decoded once and kept; then, line by line, the
-// assembler's reading of the source is predicted: which names it knows and with which
-// values, and which ARP and DRP it believes selected, since it leaves out a prefix that it
-// thinks is in force. Where a line as the listing writes it would not give the image's
-// bytes, it gets a form that does: an ARP or DRP line of its own, R# for a register whose
-// prefix the image does not have, another name, a literal as a list of bytes, and last the
-// bytes themselves (BYT) with the item's text kept in the comment.
+// The writer of the exact source (-x). The body is decoded once and kept; then, line by
+// line, the assembler's reading of the source is followed (by the rules in
+// assembler_rules.h): which names it knows and with which values, and which ARP and DRP it
+// believes selected, since it leaves out a prefix that it thinks is in force. Where a line
+// as the listing writes it would not give the image's bytes, it gets a form that does: an
+// ARP or DRP line of its own, R# for a register whose prefix the image does not have,
+// another name, a literal as a list of bytes, and last the bytes themselves (BYT) with the
+// item's text kept in the comment. Here too: the names the source adds, and its frame.
 #include "output/exact_source.h"
 
 #include <algorithm>
@@ -19,79 +20,14 @@
 #include "disasm/listing_columns.h"
 #include "disasm/opcode_table.h"
 #include "inputs/text_lines.h"
-#include "output/listing_frame.h"
+#include "output/assembler_rules.h"
+#include "output/frame_pieces.h"
 
 namespace {
 
-// ---------------------------------------------------------------------------------------
-// The assembler's rules
-
-constexpr int NOT_SELECTED = -1;      // the assembler knows no ARP (DRP) in force
-constexpr size_t NAME_LONGEST = 8;    // with the assembler's option -s 8
-constexpr uint8_t OPCODE_JMP = 0360;  // a labelled JMP keeps the registers the assembler knows
-constexpr uint8_t OPCODE_PAD = 0237;
-constexpr uint8_t OPCODE_NOP3 = 0326; // no assembler mnemonic gives these two
-constexpr uint8_t OPCODE_NOP1 = 0336;
-constexpr uint8_t DRP_OF_GTO = 4;
 constexpr int WORD_BYTES = 2;
-constexpr int JUMP_REACH_BACK = -128;
-constexpr int JUMP_REACH_AHEAD = 127;
 constexpr int64_t HIGHEST_ADDRESS = 0xFFFF;
 constexpr size_t BYTES_PER_BYT_LINE = 16;
-constexpr uint8_t TOP_BIT = 0200;
-constexpr int MAX_LITERAL_ROOM = 0400; // R# takes a literal of any length
-
-// The ARP and DRP the assembler believes selected. After a JSB or a PAD it forgets both at
-// its next statement; a statement with a label of its own forgets them too, unless it is a
-// JMP.
-struct AssemblerRegisters {
-    int arp = NOT_SELECTED;
-    int drp = NOT_SELECTED;
-    bool forgetAtNext = false;
-};
-
-void startStatement(AssemblerRegisters& registers, bool labelled, bool isJmp) {
-    if (registers.forgetAtNext || (labelled && !isJmp)) {
-        registers.arp = NOT_SELECTED;
-        registers.drp = NOT_SELECTED;
-    }
-    registers.forgetAtNext = false;
-}
-
-// A name the assembler takes in a label field and as an operand: 1 to 8 characters from
-// blank to 'z' and '|', without blanks, quotes and commas, not starting with '!' or '='.
-bool assemblerName(std::string_view name) {
-    if (name.empty() || name.size() > NAME_LONGEST || name[0] == '!' || name[0] == '=') return false;
-    for (char c : name) {
-        auto byte = static_cast<unsigned char>(c);
-        if (!((byte > ' ' && byte <= 'z') || byte == '|') || c == '"' || c == ',') return false;
-    }
-    return true;
-}
-
-// In a literal a name must not start with a digit: the assembler reads it as a number.
-bool literalName(std::string_view name) { return assemblerName(name) && !isDecimalDigit(name[0]); }
-
-// The bytes a multi-byte literal may have in a register: to the end of its pair (registers
-// 0-37, none in R*) or of its bank of eight (40-77); any number in R#.
-int literalRoom(uint8_t reg) {
-    if (reg == REGISTER_UNKNOWN) return MAX_LITERAL_ROOM;
-    if (reg == 1) return 0;
-    if (reg <= 037) return (reg & 1) ? 1 : 2;
-    return 8 - (reg & 7);
-}
-
-// Characters that ASC and ASP text carry: blank to '|' less '{'. A quote only in the form
-// with a count.
-bool textCharacter(uint8_t byte) { return byte >= 040 && byte <= 0174 && byte != 0173; }
-
-// Text that any Python reads as a source line: what is not 7-bit becomes '?'.
-std::string plainText(std::string_view text) {
-    std::string plain(text);
-    for (char& c : plain)
-        if (static_cast<unsigned char>(c) >= 0200) c = '?';
-    return plain;
-}
 
 // ---------------------------------------------------------------------------------------
 // Names
@@ -242,52 +178,6 @@ void fallBackToBytes(ExactWriter& w, const BodyLine& line, std::string_view labe
 // The line as the decoder wrote it, with another text where it needs one.
 void writeAsIs(ExactWriter& w, std::string_view label, std::string_view text, const Comment& comment) {
     w.out.push_back(sourceLine(label, text, &comment));
-}
-
-// ASC or ASP text: as the listing writes it when the assembler takes every character; with
-// a count in front of the text when it holds a quote; else none (empty).
-std::string textItem(const ExactWriter& w, const BodyLine& line, bool isAsp) {
-    const int64_t first = line.item.first;
-    std::string text;
-    for (int64_t i = first; i < line.end; ++i) {
-        uint8_t byte = imageByte(w.image, i);
-        bool last = i + 1 == line.end;
-        if (isAsp && (last ? (byte & TOP_BIT) == 0 : (byte & TOP_BIT) != 0)) return {};
-        if (isAsp && last) byte &= static_cast<uint8_t>(~TOP_BIT);
-        if (!textCharacter(byte)) return {};
-        text += static_cast<char>(byte);
-    }
-    std::string item = isAsp ? "ASP  " : "ASC  ";
-    if (text.find('"') == std::string::npos) return item + '"' + text + '"';
-    // The counted form takes the characters after the comma as they stand, so the text
-    // must not end in a blank, which the writer removes.
-    if (text.back() == ' ') return {};
-    appendOctal(item, static_cast<uint32_t>(text.size()));
-    return item + ',' + text;
-}
-
-// How one register operand is written and whether its prefix comes from a line of its own.
-struct RegisterPlan {
-    bool shown = false;
-    uint8_t value = REGISTER_UNKNOWN;
-    bool prefixed = false;     // the image has its prefix in front of the instruction
-    bool hash = false;         // written as R# (X#): the assembler then writes no prefix
-    bool ownLine = false;      // its prefix is written as an ARP or DRP line before
-    bool lineWrites() const { return prefixed && !ownLine && !hash; }
-};
-
-RegisterPlan planRegister(bool shown, uint8_t value, bool prefixed, int believed, bool mustHash) {
-    RegisterPlan plan{shown, value, prefixed};
-    if (!shown) return plan;
-    if (value == REGISTER_UNKNOWN || mustHash) {
-        plan.hash = true;
-        plan.ownLine = prefixed;
-    } else if (prefixed) {
-        plan.ownLine = believed == value;
-    } else {
-        plan.hash = believed != value;
-    }
-    return plan;
 }
 
 // Where a register operand's text stands in an item text: from its first character (R or
@@ -478,7 +368,7 @@ void writeItem(ExactWriter& w, const BodyLine& line, std::string_view label, con
         return writeAsIs(w, label, itemText(line), comment);
     case KIND_ASC:
     case KIND_ASP: {
-        std::string text = textItem(w, line, line.kind == KIND_ASP);
+        std::string text = textItem(w.image, line.item.first, line.end, line.kind == KIND_ASP);
         if (text.empty()) return fallBackToBytes(w, line, label, comment);
         startStatement(w.registers, !label.empty(), false);
         return writeAsIs(w, label, text, text == itemText(line) ? comment : keptText(itemText(line), comment));
@@ -534,40 +424,6 @@ void writeSymbolLines(ExactWriter& w, AnnotationKind kind) {
             w.out.push_back(std::string(COLUMN_LABEL, ' ') + "! " + plainText(line.substr(COLUMN_LABEL)));
         }
     }
-}
-
-// NAM when the assembler rebuilds the binary program's header byte for byte: the name,
-// the type byte, for the HP-87 the length, the number and the name again, zeros
-// elsewhere. Empty when it does not.
-std::string namLine(const ProgramImage& image, bool model85) {
-    std::vector<uint8_t> header(BPGM_HEADER_SIZE, 0);
-    std::string operand;
-    if (model85) {
-        std::string name = programName(image, BPGM_NAME_LENGTH_85);
-        if (!assemblerName(name)) return {};
-        for (size_t i = 0; i < BPGM_NAME_LENGTH_85; ++i) header[i] = i < name.size() ? name[i] : ' ';
-        operand = name;
-    } else {
-        // The name in full stands after the number; the first four characters begin the header.
-        constexpr size_t FULL_NAME_AT = 8, FULL_NAME_LENGTH = 10;
-        std::string name;
-        for (size_t i = 0; i < FULL_NAME_LENGTH; ++i) name += static_cast<char>(imageByte(image, FULL_NAME_AT + i));
-        name.erase(name.find_last_not_of(' ') + 1);
-        if (!assemblerName(name)) return {};
-        std::string padded = name;
-        padded.resize(FULL_NAME_LENGTH, ' ');
-        for (size_t i = 0; i < BPGM_NAME_LENGTH_87; ++i) header[i] = static_cast<uint8_t>(padded[i]);
-        header[BPGM_LENGTH87_OFFSET] = static_cast<uint8_t>(image.size & 0377);
-        header[BPGM_LENGTH87_OFFSET + 1] = static_cast<uint8_t>(image.size >> 8 & 0377);
-        header[BPGM_NUMBER_OFFSET] = imageByte(image, BPGM_NUMBER_OFFSET);
-        for (size_t i = 0; i < FULL_NAME_LENGTH; ++i) header[FULL_NAME_AT + i] = static_cast<uint8_t>(padded[i]);
-        appendOctal(operand, header[BPGM_NUMBER_OFFSET]);
-        operand += ',' + name;
-    }
-    header[BPGM_TYPE_OFFSET] = BPGM_TYPE;
-    for (uint32_t i = 0; i < BPGM_HEADER_SIZE; ++i)
-        if (header[i] != imageByte(image, i)) return {};
-    return "NAM " + operand;
 }
 
 // ABS for a ROM; for a binary program NAM where the assembler rebuilds the header (at

@@ -1,8 +1,8 @@
-// The listing's frame around the body: title, help block, DAD and EQU blocks, ABS or NAM
-// header, the body loop, the FIN line and the dump of every annotation as dot commands.
+// The listing (and under -s the source) around the body: title, help block, DAD and EQU
+// blocks, ABS or NAM header, the body loop, the FIN line and the dump of every annotation
+// as dot commands.
 #include "output/listing_frame.h"
 
-#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -12,7 +12,7 @@
 #include "disasm/body_pass.h"
 #include "disasm/line_decoder.h"
 #include "disasm/listing_columns.h"
-#include "output/exact_source.h"
+#include "output/frame_pieces.h"
 
 namespace {
 
@@ -45,47 +45,6 @@ const char* const helpBlock[] = {
 };
 static_assert(std::size(helpBlock) == 24);
 
-constexpr const char* SEPARATOR = ".dis";
-
-} // namespace
-
-void symbolLine(std::string& line, const Annotation& symbol, bool sourceOnly) {
-    line.assign(COLUMN_COLON, ' ');
-    line += ':';
-    line += symbol.label;
-    padTo(line, COLUMN_LABEL + SYMBOL_NAME_WIDTH);
-    line += symbol.kind == KIND_EQU ? " EQU " : " DAD ";
-    appendOctal(line, keyAddress(symbol.key));
-    if (symbol.kind != KIND_EQU && !sourceOnly) appendOctalAfter(line, ':', symbol.aux);
-    if (!symbol.comment.empty()) {
-        if (line.size() < COLUMN_BANG)
-            padTo(line, COLUMN_BANG);
-        else if (line.back() != ' ')
-            line += ' ';
-        line += "! ";
-        line += symbol.comment;
-    }
-}
-
-std::vector<const Annotation*> symbolBlock(const AnnotationList& list, AnnotationKind kind) {
-    std::vector<const Annotation*> inListOrder;
-    for (const Annotation* record : list.symbols) {
-        if (record->kind == kind) inListOrder.push_back(record);
-    }
-    std::sort(inListOrder.begin(), inListOrder.end(), comesFirst);
-    std::vector<const Annotation*> created;
-    std::vector<const Annotation*> fromLines;
-    for (const Annotation* record : inListOrder) (record->key == 0 ? created : fromLines).push_back(record);
-    std::stable_sort(fromLines.begin(), fromLines.end(),
-                     [](const Annotation* a, const Annotation* b) {
-                         return symbolOrdinal(a->key) < symbolOrdinal(b->key);
-                     });
-    created.insert(created.end(), fromLines.begin(), fromLines.end());
-    return created;
-}
-
-namespace {
-
 // One block of symbols of one kind, then its separator.
 void writeSymbolBlock(const AnnotationList& list, const Options& options, OutputFile& output,
                       AnnotationKind kind) {
@@ -96,28 +55,6 @@ void writeSymbolBlock(const AnnotationList& list, const Options& options, Output
     }
     writeLine(output, options, SEPARATOR);
 }
-
-} // namespace
-
-std::string programName(const ProgramImage& image, uint32_t length) {
-    std::string name;
-    for (uint32_t i = 0; i < length; ++i) {
-        uint8_t byte = imageByte(image, i);
-        if (byte == 0) break;
-        name += byte < 040 ? ' ' : static_cast<char>(byte);
-    }
-    size_t kept = name.find_last_not_of(' ');
-    name.resize(kept == std::string::npos ? 0 : kept + 1);
-    return name;
-}
-
-std::string frameLine(const char* lead, const std::string& text) {
-    std::string line = lead;
-    padTo(line, COLUMN_TEXT);
-    return line + text;
-}
-
-namespace {
 
 std::string disLine(const std::string& text) { return frameLine(SEPARATOR, text); }
 
@@ -137,17 +74,6 @@ uint32_t writeHeader(const Options& options, const ProgramImage& image, OutputFi
     }
     return bodyStart(image, false);
 }
-
-} // namespace
-
-std::string finLine(bool sourceOnly) {
-    // A source line keeps what stands from the label column on.
-    std::string fin = frameLine(sourceOnly ? "" : SEPARATOR, "FIN");
-    fin[COLUMN_COLON] = ':';
-    return fin;
-}
-
-namespace {
 
 void writeBody(DecodeInputs& inputs, OutputFile& output, uint32_t start) {
     decodeBody(inputs, start, nullptr,
@@ -265,10 +191,6 @@ void writeDirectiveDump(const AnnotationList& list, const Options& options, Outp
 void writeListing(DecodeInputs& inputs, const std::string& inputName, OutputFile& output,
                   const std::string& timestamp) {
     const Options& options = inputs.options;
-    if (options.exactSource) {
-        writeExactSource(inputs, output);
-        return;
-    }
     writeLine(output, options,
               formatText(".dis %s %s disassembly - %s", bannerText, inputName.c_str(),
                          timestamp.c_str()));

@@ -10,6 +10,7 @@
 #include "base/console.h"
 #include "base/files.h"
 #include "inputs/globals.h"
+#include "output/exact_source.h"
 #include "output/listing_frame.h"
 #include "run/command_line.h"
 #include "run/reference_steps.h"
@@ -83,7 +84,10 @@ int runKorvand(int argc, char** argv, Run& run) {
     OutputFile output;
     output.file = &temporary;
     DecodeInputs inputs = decodeInputs(run);
-    writeListing(inputs, run.inputName, output, timestampText());
+    if (run.options.exactSource)
+        writeExactSource(inputs, output);
+    else
+        writeListing(inputs, run.inputName, output, timestampText());
     if (output.writeFailed || !writeAndClose(temporary, output.text)) {
         removeTemporaryFile(temporary);
         fatal(STATUS_OUTPUT, "%sError writing temp .LST file %s\r\n",
