@@ -28,6 +28,8 @@ const char* const MESSAGE_ROM_MISSING = "ERROR: DAD option ROM# missing on line 
 const char* const MESSAGE_DUPLICATE = "ERROR: duplicate label %s\r\n";
 const char* const MESSAGE_LABEL_SHIFTED =
     "WARNING on line %d: %s stands one column right of the label column and is not taken\r\n";
+const char* const MESSAGE_LABEL_REFUSED =
+    "WARNING on line %d: %s starts with '!' and is not taken as a label; it is kept as a comment\r\n";
 
 // No full-line comment read yet at an address (no comment key is this high).
 constexpr uint32_t NO_COMMENT = 0xFFFFFFFF;
@@ -71,6 +73,13 @@ Name readName(const char*& cursor) {
     }
     return name;
 }
+
+// Whether a label comes back from the next listing as itself. An operand shows the label
+// after a blank (JNC  LOOP, DEF  LOOP), where a '!' starts an end-of-line comment: a label
+// that starts with '!' would come back as a comment on every line that names it, and grow
+// there on every run. Any other run of characters up to a blank reads back as itself, in
+// the label column, in an operand and on a .lab line.
+bool readsBackAsLabel(const Name& label) { return label.text[0] != '!'; }
 
 // A comment text: the rest of the line, at most 255 characters. Texts are looked at in
 // place in the listing and copied only into the record that keeps them.
@@ -159,6 +168,31 @@ void warnOfShiftedLabel(const Reader& reader, int lineNumber, const char* afterC
     report(MESSAGE_LABEL_SHIFTED, lineNumber, name.text);
 }
 
+// Where a word (a run of characters other than blanks) that starts at `word` ends.
+const char* wordEnd(const char* word) {
+    while (*word != '\0' && !isBlank(*word)) ++word;
+    return word;
+}
+
+// The label that could not come back is not taken: the user is told at its line.
+void warnOfRefusedLabel(const Reader& reader, int lineNumber, std::string_view typed) {
+    if (!reader.options.warnings) return;
+    report(MESSAGE_LABEL_REFUSED, lineNumber, std::string(typed).c_str());
+}
+
+// A refused label of the label column stays on its line, as the start of the line's
+// end-of-line comment; the comment the line had follows after a blank. Cut where every
+// comment is cut, so that the next run reads back the same text.
+std::string refusedLabelComment(std::string_view typed, std::string_view comment) {
+    std::string text(typed);
+    if (!comment.empty()) {
+        text += ' ';
+        text += comment;
+    }
+    if (text.size() > COMMENT_MAX_LENGTH) text.resize(COMMENT_MAX_LENGTH);
+    return text;
+}
+
 // A line that starts (after blanks) with a digit: the address, then a label after the
 // ':' and an end-of-line comment.
 void readCodeLine(Reader& reader, int lineNumber, const char* line, const char* start) {
@@ -173,14 +207,26 @@ void readCodeLine(Reader& reader, int lineNumber, const char* line, const char* 
     ++cursor;
 
     Name label;
+    const char* word = cursor;
     if (*cursor != '\0' && !isBlank(*cursor)) {
         label = readName(cursor);
     } else {
         warnOfShiftedLabel(reader, lineNumber, cursor);
     }
+    const bool refused = !label.empty() && !readsBackAsLabel(label);
+    // A refused label is kept whole, up to the first blank, and the code starts after it.
+    if (refused) cursor = wordEnd(word);
     const char* code = skipBlanks(cursor);
     std::string_view comment = endOfLineComment(line, commentSearchStart(code));
     if (reader.options.deleteComments) comment = std::string_view();
+    std::string kept;
+    if (refused) {
+        const std::string_view typed(word, static_cast<size_t>(cursor - word));
+        warnOfRefusedLabel(reader, lineNumber, typed);
+        kept = refusedLabelComment(typed, comment);
+        comment = kept;
+        label = Name{};
+    }
 
     Annotation* record = findAtKey(reader.annotations, key);
     if (record != nullptr) {
@@ -212,6 +258,13 @@ void addComment(Reader& reader, uint32_t key, std::string_view text) {
     // Equal keys stand in insertion order, so the newest of the highest key is the last.
     uint32_t& last = reader.lastCommentKey[keyAddress(key)];
     if (last == NO_COMMENT || key >= last) last = key;
+}
+
+// Adds a full-line comment before the code line at the address, after the full-line
+// comments it has (its line number the first free one after theirs).
+void addLastComment(Reader& reader, uint32_t address, std::string_view text) {
+    uint32_t last = reader.lastCommentKey[keyAddress(keyAt(address, 0))];
+    addComment(reader, last == NO_COMMENT ? keyAt(address, 0) : nextCommentKey(last), text);
 }
 
 // Where the first line after the one just read starts whose very first character is a
@@ -353,6 +406,8 @@ struct DotLine {
     int32_t number = 0; // count, value or line number
     Name name;
     std::string_view text; // in the listing's text
+    int lineNumber = 0;
+    std::string_view line; // the whole command as typed, as a comment would keep it
 };
 
 // The text operand: one character later when a blank follows the number; " " when empty.
@@ -445,16 +500,30 @@ bool parseDotLine(const char* start, DotLine& dot) {
 // .com: a full-line comment before the code line at the address, unless one with this
 // line number is already there; it goes after the address's last full-line comment.
 void applyComment(Reader& reader, const DotLine& dot) {
-    uint32_t first = keyAt(dot.address, 0);
-    uint32_t last = reader.lastCommentKey[keyAddress(first)];
-    if (last == NO_COMMENT) {
-        addComment(reader, first, dot.text);
-        return;
-    }
-    bool numberTaken = dot.number >= 0 && static_cast<uint32_t>(dot.number) <= SEQ_COMMENT_LAST &&
+    uint32_t last = reader.lastCommentKey[keyAddress(keyAt(dot.address, 0))];
+    bool numberTaken = last != NO_COMMENT && dot.number >= 0 &&
+                       static_cast<uint32_t>(dot.number) <= SEQ_COMMENT_LAST &&
                        commentKeyTaken(reader, keyAt(dot.address, static_cast<uint32_t>(dot.number)));
     if (numberTaken) return;
-    addComment(reader, nextCommentKey(last), dot.text);
+    addLastComment(reader, dot.address, dot.text);
+}
+
+// .lab: a label for the address, unless its line has one already (the body's label comes
+// first). A label that could not come back is not taken: the command stays, as typed, a
+// full-line comment before the address's line.
+void applyLabel(Reader& reader, const DotLine& dot) {
+    if (dot.name.empty()) return; // an empty record would shape the body unseen
+    uint32_t key = addressKey(dot.address);
+    Annotation* record = findAtKey(reader.annotations, key);
+    if (record != nullptr && record->label[0] != '\0') return;
+    if (!readsBackAsLabel(dot.name)) {
+        warnOfRefusedLabel(reader, dot.lineNumber, dot.name.text);
+        addLastComment(reader, dot.address, dot.line);
+    } else if (record == nullptr) {
+        insert(reader, KIND_LAB, 0, dot.name.text, key, "", 0);
+    } else {
+        giveLabel(reader, *record, dot.name);
+    }
 }
 
 constexpr uint8_t FORCED_NAME_FLAGS = FLAG_FEQ | FLAG_FDA | FLAG_FGL;
@@ -535,16 +604,9 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
     case DOT_BSZ:
         applyRegion(reader, key, KIND_BSZ, true, dot.number);
         return;
-    case DOT_LAB: {
-        Annotation* record = findAtKey(list, key);
-        if (dot.name.empty()) return; // an empty record would shape the body unseen
-        if (record == nullptr) {
-            insert(reader, KIND_LAB, 0, dot.name.text, key, "", 0);
-        } else if (record->label[0] == '\0' && !dot.name.empty()) {
-            giveLabel(reader, *record, dot.name);
-        }
+    case DOT_LAB:
+        applyLabel(reader, dot);
         return;
-    }
     case DOT_EOL: {
         // Fills a missing comment even under -s -d: the body's comment always wins.
         Annotation* record = findAtKey(list, key);
@@ -594,6 +656,8 @@ void readListing(AnnotationList& annotations, const Options& options, const Prog
         const char* start = skipBlanks(line);
         if (*start == '.') {
             DotLine dot;
+            dot.lineNumber = lineNumber;
+            dot.line = commentText(start);
             if (parseDotLine(start, dot)) applyDotLine(reader, dot);
         } else if (isDecimalDigit(*start)) {
             readCodeLine(reader, lineNumber, line, start);
