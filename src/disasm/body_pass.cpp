@@ -184,18 +184,18 @@ void decodeAgainAt(DecodeInputs& inputs, KeptBody& body, const std::vector<uint1
     while (next < addresses.size()) {
         const uint32_t from = restartFor(body, addresses[next]);
         DisasmState state = stateAt(inputs, body, from, collected);
-        // The decoding must pass the last address whose record it may have met.
-        size_t last = next;
+        // Past the changed line, the first kept line that the decoding meets in the same
+        // state decodes as it did, and so does every line after it. The kept lines before
+        // the next changed line that the decoding has not reached are decoded from its own
+        // restart on.
         uint32_t stop = BODY_ENDS;
         fresh.clear();
         for (;;) {
             fresh.push_back(decodeAddress(inputs, state, collected));
             if (fresh.back().next == BODY_ENDS) break;
             const LineCarry carry = carryOf(state);
-            while (last + 1 < addresses.size() && mayHaveMet(carry, addressKey(addresses[last + 1]))) ++last;
             const uint32_t at = keyAddress(carry.position);
-            if (carry.position > addressKey(addresses[last]) && body.lines[at].starts &&
-                body.lines[at].before == carry) {
+            if (at > addresses[next] && body.lines[at].starts && body.lines[at].before == carry) {
                 stop = at;
                 break;
             }
