@@ -70,10 +70,17 @@ LineCarry carryOf(const DisasmState& state) {
 }
 
 // The decoder's state at the start of the line at `address`: the body's first line starts
-// from the list's head as it is now (a record may have come in front).
+// from the list's head as it is now (a record may have come in front). What the decoding
+// has learnt of the list's tail is kept: looking for the last record that sets the region
+// can take a walk over the whole list.
 DisasmState stateAt(DecodeInputs& inputs, const KeptBody& body, uint32_t address, LineReferences& collected) {
     DisasmState state;
     state.references = &collected;
+    if (body.tailKnown) {
+        state.tailKnown = true;
+        state.lastNonSymbol = lastNonSymbol(inputs.annotations);
+        state.lastRegionRecord = body.lastRegionRecord;
+    }
     if (address == body.start) {
         state.position = body.start << 16;
         state.currentAnnotation = inputs.annotations.head;
@@ -123,9 +130,14 @@ uint32_t restartFor(const KeptBody& body, uint32_t address) {
     return at;
 }
 
-// Puts `fresh` (lines from `from` on, in order) in place of the kept lines from `from` up
-// to `stop` (a kept line start, or BODY_ENDS).
-void replaceLines(KeptBody& body, uint32_t from, uint32_t stop, std::vector<KeptLine>& fresh) {
+// Puts `fresh` (lines from `from` on, in order, decoded up to `state`) in place of the
+// kept lines from `from` up to `stop` (a kept line start, or BODY_ENDS).
+void replaceLines(KeptBody& body, uint32_t from, uint32_t stop, std::vector<KeptLine>& fresh,
+                  const DisasmState& state) {
+    if (state.tailKnown && !body.tailKnown) {
+        body.tailKnown = true;
+        body.lastRegionRecord = state.lastRegionRecord;
+    }
     uint32_t previous = body.lines[from].starts ? body.lines[from].previous : from;
     for (uint32_t at = from; at != stop && at < ADDRESSES && body.lines[at].starts;) {
         KeptLine& old = body.lines[at];
@@ -161,7 +173,7 @@ void keepBody(DecodeInputs& inputs, uint32_t start, uint32_t end, KeptBody& body
     do {
         fresh.push_back(decodeAddress(inputs, state, collected));
     } while (fresh.back().next != BODY_ENDS);
-    replaceLines(body, start, BODY_ENDS, fresh);
+    replaceLines(body, start, BODY_ENDS, fresh, state);
 }
 
 std::vector<uint16_t> newTargets(KeptBody& body, const AnnotationList& annotations) {
@@ -200,7 +212,7 @@ void decodeAgainAt(DecodeInputs& inputs, KeptBody& body, const std::vector<uint1
                 break;
             }
         }
-        replaceLines(body, from, stop, fresh);
+        replaceLines(body, from, stop, fresh, state);
         while (next < addresses.size() && addresses[next] < stop) ++next;
     }
 }

@@ -92,6 +92,10 @@ struct KeptBody {
     // Addresses where a line starts or a target became wanted since newTargets last looked.
     std::vector<uint16_t> changed;
     std::vector<bool> isChanged;
+    // The last record that sets the region, once a decoding has looked for it (see
+    // DisasmState): labels add no such record, so it holds for every later decoding.
+    bool tailKnown = false;
+    const Annotation* lastRegionRecord = nullptr;
 };
 
 // Decodes the body from `start` (its first address) to the image's `end`, quietly, and
@@ -103,9 +107,10 @@ void keepBody(DecodeInputs& inputs, uint32_t start, uint32_t end, KeptBody& body
 // to an earlier call, these are what findBodyTargets would find at line starts.
 std::vector<uint16_t> newTargets(KeptBody& body, const AnnotationList& annotations);
 
-// Decodes the body again where it changes after the records at these line starts
-// (ascending) have changed: from the last line before each whose decoding cannot depend
-// on that record, until the lines fall back in step with the kept ones.
+// Decodes the body again where it changes after labels were given at these line starts
+// (ascending; a label record added, or a label put on a record): from the last line
+// before each whose decoding cannot depend on that record, until the lines fall back in
+// step with the kept ones.
 void decodeAgainAt(DecodeInputs& inputs, KeptBody& body, const std::vector<uint16_t>& addresses);
 
 // The distinct addresses inside lines that lines refer to and want a label there.
