@@ -28,8 +28,8 @@ const char* const MESSAGE_ROM_MISSING = "ERROR: DAD option ROM# missing on line 
 const char* const MESSAGE_DUPLICATE = "ERROR: duplicate label %s\r\n";
 const char* const MESSAGE_LABEL_SHIFTED =
     "WARNING on line %d: %s stands one column right of the label column and is not taken\r\n";
-const char* const MESSAGE_LABEL_REFUSED =
-    "WARNING on line %d: %s starts with '!' and is not taken as a label; it is kept as a comment\r\n";
+const char* const MESSAGE_NAME_REFUSED =
+    "WARNING on line %d: %s starts with '!' and is not taken as a %s; it is kept as a comment\r\n";
 
 // No full-line comment read yet at an address (no comment key is this high).
 constexpr uint32_t NO_COMMENT = 0xFFFFFFFF;
@@ -74,12 +74,13 @@ Name readName(const char*& cursor) {
     return name;
 }
 
-// Whether a label comes back from the next listing as itself. An operand shows the label
-// after a blank (JNC  LOOP, DEF  LOOP), where a '!' starts an end-of-line comment: a label
-// that starts with '!' would come back as a comment on every line that names it, and grow
-// there on every run. Any other run of characters up to a blank reads back as itself, in
-// the label column, in an operand and on a .lab line.
-bool readsBackAsLabel(const Name& label) { return label.text[0] != '!'; }
+// Whether a name (a label, a symbol's or a forced name) comes back from the next listing
+// as itself. An operand may show the name after a blank (JNC  LOOP, DEF  LOOP), where a '!'
+// starts an end-of-line comment: a name that starts with '!' would come back as a comment
+// on every line that names it, and grow there on every run. Any other run of characters
+// up to a blank reads back as itself, in the label column, in an operand, on a symbol line
+// and on a dot command.
+bool readsBackAsName(const Name& name) { return name.text[0] != '!'; }
 
 // A comment text: the rest of the line, at most 255 characters. Texts are looked at in
 // place in the listing and copied only into the record that keeps them.
@@ -174,10 +175,11 @@ const char* wordEnd(const char* word) {
     return word;
 }
 
-// The label that could not come back is not taken: the user is told at its line.
-void warnOfRefusedLabel(const Reader& reader, int lineNumber, std::string_view typed) {
+// A name that could not come back is not taken: the user is told at its line. `what` is
+// the kind of name.
+void warnOfRefusedName(const Reader& reader, int lineNumber, std::string_view typed, const char* what) {
     if (!reader.options.warnings) return;
-    report(MESSAGE_LABEL_REFUSED, lineNumber, std::string(typed).c_str());
+    report(MESSAGE_NAME_REFUSED, lineNumber, std::string(typed).c_str(), what);
 }
 
 // A refused label of the label column stays on its line, as the start of the line's
@@ -213,7 +215,7 @@ void readCodeLine(Reader& reader, int lineNumber, const char* line, const char* 
     } else {
         warnOfShiftedLabel(reader, lineNumber, cursor);
     }
-    const bool refused = !label.empty() && !readsBackAsLabel(label);
+    const bool refused = !label.empty() && !readsBackAsName(label);
     // A refused label is kept whole, up to the first blank, and the code starts after it.
     if (refused) cursor = wordEnd(word);
     const char* code = skipBlanks(cursor);
@@ -222,7 +224,7 @@ void readCodeLine(Reader& reader, int lineNumber, const char* line, const char* 
     std::string kept;
     if (refused) {
         const std::string_view typed(word, static_cast<size_t>(cursor - word));
-        warnOfRefusedLabel(reader, lineNumber, typed);
+        warnOfRefusedName(reader, lineNumber, typed, "label");
         kept = refusedLabelComment(typed, comment);
         comment = kept;
         label = Name{};
@@ -321,12 +323,19 @@ std::string_view symbolComment(const char* cursor) {
     return nonEmptyText(commentText(afterBang(cursor)));
 }
 
-// A ':' line: a DAD symbol (name DAD value:rom) or an EQU symbol (name EQU value).
+// A ':' line: a DAD symbol (name DAD value:rom) or an EQU symbol (name EQU value). A
+// symbol whose name could not come back is not taken: the line stays, as typed, a
+// full-line comment.
 void readSymbolLine(Reader& reader, int lineNumber, const char* start) {
     const char* cursor = skipBlanks(start + 1);
     if (*cursor == '\0') return;
     Name name = readName(cursor);
     cursor = skipBlanks(cursor);
+    if (!name.empty() && !readsBackAsName(name)) {
+        warnOfRefusedName(reader, lineNumber, name.text, "symbol");
+        readCommentLine(reader, start);
+        return;
+    }
 
     if (startsWithWord(cursor, "DAD", SYMBOL_WORD_LENGTH)) {
         cursor += SYMBOL_WORD_LENGTH;
@@ -516,8 +525,8 @@ void applyLabel(Reader& reader, const DotLine& dot) {
     uint32_t key = addressKey(dot.address);
     Annotation* record = findAtKey(reader.annotations, key);
     if (record != nullptr && record->label[0] != '\0') return;
-    if (!readsBackAsLabel(dot.name)) {
-        warnOfRefusedLabel(reader, dot.lineNumber, dot.name.text);
+    if (!readsBackAsName(dot.name)) {
+        warnOfRefusedName(reader, dot.lineNumber, dot.name.text, "label");
         addLastComment(reader, dot.address, dot.line);
     } else if (record == nullptr) {
         insert(reader, KIND_LAB, 0, dot.name.text, key, "", 0);
@@ -530,11 +539,17 @@ constexpr uint8_t FORCED_NAME_FLAGS = FLAG_FEQ | FLAG_FDA | FLAG_FGL;
 
 // .feq, .fda and .fgl: the operand at the address is named by the given symbol. An address
 // has one forced name, so the last of these commands wins; one without a name is ignored
-// (a symbol without a name could not be written back).
+// (a symbol without a name could not be written back). A name that could not come back
+// is not taken: the command stays, as typed, a full-line comment before the address's line.
 void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t flag) {
     AnnotationList& list = reader.annotations;
     const char* name = dot.name.text;
     if (dot.name.empty()) return;
+    if (!readsBackAsName(dot.name)) {
+        warnOfRefusedName(reader, dot.lineNumber, name, "forced name");
+        addLastComment(reader, dot.address, dot.line);
+        return;
+    }
     if (flag == FLAG_FEQ && findEquSymbol(list, name) == nullptr) {
         insert(reader, KIND_EQU, 0, dot.name.text, 0, "", 0);
     }

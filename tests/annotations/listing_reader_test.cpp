@@ -113,10 +113,12 @@ TEST(ListingReaderTest, LineClassesByFirstCharacterAfterBlanks) {
     });
 }
 
-std::string refusedLabel(int line, const std::string& word) {
-    return formatText("WARNING on line %d: %s starts with '!' and is not taken as a label; it is "
-                      "kept as a comment\r\n", line, word.c_str());
+std::string refusedName(int line, const std::string& word, const char* what) {
+    return formatText("WARNING on line %d: %s starts with '!' and is not taken as a %s; it is "
+                      "kept as a comment\r\n", line, word.c_str(), what);
 }
+
+std::string refusedLabel(int line, const std::string& word) { return refusedName(line, word, "label"); }
 
 TEST(ListingReaderTest, CodeLineLabelAndComment) {
     checkCases({
@@ -195,6 +197,22 @@ TEST(ListingReaderTest, LabelThatStartsWithABangIsKeptAsAComment) {
     checkCases({{"silent with -q", "100 :!X JMP\r\n.lab 200 !Y",
                  {"LAB 100:ffff eol=[!X]", "COM 200:0 eol=[.lab 200 !Y]"}}},
                quiet);
+}
+
+// Symbols and forced names are shown in operands too (DEF  NAME, JNC  NAME): one that starts
+// with '!' is not taken either. The line stays, as typed, a full-line comment.
+TEST(ListingReaderTest, SymbolOrForcedNameThatStartsWithABangIsKeptAsAComment) {
+    checkCases({
+        {"DAD symbol", ": !X DAD 60120:0 ! s", {"COM 60000:0 eol=[: !X DAD 60120:0 ! s]"},
+         refusedName(1, "!X", "symbol")},
+        {"EQU symbol", "  : !X EQU 5", {"COM 60000:0 eol=[: !X EQU 5]"}, refusedName(1, "!X", "symbol")},
+        {"a bang inside", ": A!B EQU 5", {"EQU 5:c000 EQU_USED lab=A!B"}},
+        {".feq", ".feq 100 !X", {"COM 100:0 eol=[.feq 100 !X]"}, refusedName(1, "!X", "forced name")},
+        {".fda keeps the name before", ".fda 100 OLD\r\n.fda 100 !X",
+         {"DAD 0:0 lab=OLD", "COM 100:0 eol=[.fda 100 !X]", "LAB 100:ffff FDA fn=OLD"},
+         refusedName(2, "!X", "forced name")},
+        {".fgl", ".fgl 100 !X", {"COM 100:0 eol=[.fgl 100 !X]"}, refusedName(1, "!X", "forced name")},
+    });
 }
 
 // Nothing the tool writes, in any of the golden listings, reads as a shifted label.

@@ -227,6 +227,28 @@ TEST(AnnotateLoop, EveryLabelFormComesBackUnchangedOrIsKeptAsAComment) {
     }
 }
 
+// A forced name that starts with '!' would be shown as the jump's operand (JMP  !X) and read
+// back as a comment: it is not taken, and the command stays a full-line comment before
+// the jump, whose own comment stays as it was typed.
+TEST(AnnotateLoop, ForcedNameThatStartsWithABangIsKeptAsAComment) {
+    for (const std::string command : {".fda 20005 !X", ".feq 20005 !X"}) {
+        SCOPED_TRACE(command);
+        ScratchDir dir;
+        dir.write("rom1.bin", LOOP_PROGRAM);
+        ASSERT_EQ(runTool(dir, {"rom1.bin", "-a2", "-q"}).status, 0);
+        dir.write("rom1.lst", edited(dir.read("rom1.lst"), {replace(LINE_JMP, LINE_JMP + "   ! my note")}) +
+                                  command + "\r\n");
+        Pass first = run(dir, {"rom1.bin", "-a2"}, "rom1.lst");
+        Pass second = run(dir, {"rom1.bin", "-a2"}, "rom1.lst");
+        ASSERT_EQ(first.status, 0);
+        EXPECT_EQ(second.listing, first.listing);
+        const std::string shown = "                        ! " + command + "\r\n" + commented(LINE_JMP, "my note") + "\r\n";
+        EXPECT_NE(first.listing.find(shown), std::string::npos) << first.listing;
+        EXPECT_NE(first.output.find("!X starts with '!' and is not taken as a forced name"), std::string::npos)
+            << first.output;
+    }
+}
+
 // Some editors (on Windows, most) save with a UTF-8 byte-order mark in front. The mark is
 // no text of the listing or the globals file: the run reads past it and writes none.
 TEST(AnnotateLoop, AByteOrderMarkInFrontChangesNothing) {
