@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -133,6 +134,20 @@ const std::vector<uint8_t> STATE_PAST_THE_CHANGE = {
     0236,            // 17: RTN
 };
 
+// A definition word at 0 (.def 0), an RTN at 2 that a record at 3 makes code (a definition
+// word is not begun one byte before another record), then a chain of 128 cells from 3.
+// The region stays code while records follow; past the last record it is the definition
+// words' again. There the image ends in words 1403, the address of the last cell's
+// hidden JMP: a target wanted from the start that starts a line only once the last cell
+// is labelled.
+std::vector<uint8_t> definitionThenChain() {
+    std::vector<uint8_t> image = {0, 0, 0236};
+    std::vector<uint8_t> chain = chainImage(128, false);
+    std::fill(chain.end() - 16, chain.end(), 3);
+    image.insert(image.end(), chain.begin(), chain.end());
+    return image;
+}
+
 struct KeptCase {
     const char* what;
     std::vector<uint8_t> image;
@@ -148,6 +163,7 @@ TEST(LabelEveryTarget, LabelsThatChangeTheLinesAfterThemGetTheLabelsOfWholeBodyP
         {"chain with a comment at its end", chain, formatText(".eol %zo the end\r\n", chain.size() - 1), 300},
         {"chain with calls", chainImage(300, true), "", 600},
         {"state past the change", STATE_PAST_THE_CHANGE, "", 3},
+        {"chain after a definition word cut short", definitionThenChain(), ".def 0\r\n.eol 3 code\r\n", 128},
     };
     for (const KeptCase& c : cases) {
         SCOPED_TRACE(c.what);
