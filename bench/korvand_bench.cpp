@@ -137,6 +137,20 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// The tool's run with these arguments in `folder`, over a fresh state (which the process,
+// like the tool's, does not release while it is timed).
+void runIn(const fs::path& folder, std::vector<std::string> args, Run& state) {
+    fs::path before = fs::current_path();
+    fs::current_path(folder);
+    args.insert(args.begin(), "korvand");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    int status = runKorvand(static_cast<int>(args.size()), argv.data(), state);
+    fs::current_path(before);
+    if (status != 0) std::abort();
+}
+
 // A folder with the image and the listing as it stands after a few runs.
 struct Workload {
     fs::path folder;
@@ -160,17 +174,8 @@ struct Workload {
         fs::remove_all(folder, ignored);
     }
 
-    // The tool's run, as `korvand rom.bin -a1 -q` in the folder, over a fresh state
-    // (which the process, like the tool's, does not release while it is timed).
-    void run(Run& state) const {
-        fs::path before = fs::current_path();
-        fs::current_path(folder);
-        char program[] = "korvand", image[] = "rom.bin", window[] = "-a1", quiet[] = "-q";
-        char* argv[] = {program, image, window, quiet, nullptr};
-        int status = runKorvand(4, argv, state);
-        fs::current_path(before);
-        if (status != 0) std::abort();
-    }
+    // The tool's run, as `korvand rom.bin -a1 -q` in the folder.
+    void run(Run& state) const { runIn(folder, {"rom.bin", "-a1", "-q"}, state); }
     void run() const {
         Run state;
         run(state);
@@ -219,6 +224,40 @@ void BM_WholeRun(benchmark::State& state) {
     wholeRun(state, static_cast<uint32_t>(state.range(0)));
 }
 BENCHMARK(BM_WholeRun)->Arg(8192)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// ---- Labelling every target ----
+
+// A 64 KB image at 0 where each label that --label-targets gives shows one more target: a
+// jump to the first cell's LDM, then cells of a CLM R45 and an LDM R#,= whose literal hides
+// a JMP to the next cell's LDM. The LDM takes its literal to the end of the register bank
+// until its line is labelled; then the literal is one byte and the JMP shows.
+std::string chainImage() {
+    std::string image = {'\360', '\2'};
+    while (image.size() + 6 <= 65536) image += std::string{'\145', '\223', '\251', '\0', '\360', '\2'};
+    image.resize(65536, '\0');
+    return image;
+}
+
+// `korvand chain.bin -a1 --label-targets --xref -x -q` (argument 1), and the same run
+// without labelling and cross-reference (0) as the plain run it is set against. A source
+// run writes no listing, so every run starts from the image alone, as the first one does.
+void BM_ChainImage(benchmark::State& state) {
+    const fs::path folder = fs::temp_directory_path() / ("korvand-bench-chain-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    writeFile(folder / "chain.bin", chainImage());
+    std::vector<std::string> args = {"chain.bin", "-a1", "-x", "-q"};
+    if (state.range(0) == 1) args.insert(args.end(), {"--label-targets", "--xref"});
+    for (auto _ : state) {
+        auto fresh = std::make_unique<Run>();
+        runIn(folder, args, *fresh);
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_ChainImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- Whole processes ----
 

@@ -5,7 +5,6 @@
 // tool regenerates on every run (object bytes, instructions, ".dis" lines) is skipped.
 #include "annotations/listing_reader.h"
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,21 +12,20 @@
 #include <vector>
 
 #include "annotations/annotation_list.h"
+#include "annotations/listing_syntax.h"
 #include "base/console.h"
 
 namespace {
 
-constexpr size_t COMMENT_MAX_LENGTH = 255;
-
-constexpr size_t DOT_KEYWORD_LENGTH = 4; // '.' and three letters
 constexpr size_t SYMBOL_WORD_LENGTH = 3; // DAD, EQU
-constexpr size_t MNEMONIC_LENGTH = 3;    // ASC, ASP
 
 const char* const MESSAGE_BOGUS = "ERROR on line %d: something bogus";
 const char* const MESSAGE_ROM_MISSING = "ERROR: DAD option ROM# missing on line %d";
 const char* const MESSAGE_DUPLICATE = "ERROR: duplicate label %s\r\n";
 const char* const MESSAGE_LABEL_SHIFTED =
     "WARNING on line %d: %s stands one column right of the label column and is not taken\r\n";
+const char* const MESSAGE_NAME_REFUSED =
+    "WARNING on line %d: %s starts with '!' and is not taken as a %s; it is kept as a comment\r\n";
 
 // No full-line comment read yet at an address (no comment key is this high).
 constexpr uint32_t NO_COMMENT = 0xFFFFFFFF;
@@ -55,41 +53,6 @@ struct Reader {
     std::vector<uint32_t> lastCommentKey = std::vector<uint32_t>(ADDRESSES, NO_COMMENT);
 };
 
-// A name as read from a line, zero-terminated; empty for none.
-struct Name {
-    char text[NAME_MAX_LENGTH + 1] = {};
-    bool empty() const { return text[0] == '\0'; }
-};
-
-// A name: up to the first blank or the line's end, at most 8 characters; the cursor
-// stops after what was taken, so the ninth character of a longer run is read next.
-Name readName(const char*& cursor) {
-    Name name;
-    size_t length = 0;
-    while (*cursor != '\0' && !isBlank(*cursor) && length < NAME_MAX_LENGTH) {
-        name.text[length++] = *cursor++;
-    }
-    return name;
-}
-
-// A comment text: the rest of the line, at most 255 characters. Texts are looked at in
-// place in the listing and copied only into the record that keeps them.
-std::string_view commentText(const char* cursor) {
-    const void* end = std::memchr(cursor, '\0', COMMENT_MAX_LENGTH);
-    size_t length = end ? static_cast<size_t>(static_cast<const char*>(end) - cursor) : COMMENT_MAX_LENGTH;
-    return std::string_view(cursor, length);
-}
-
-// The text after a '!': one blank right after it is skipped.
-const char* afterBang(const char* bang) {
-    const char* text = bang + 1;
-    if (isBlank(*text)) ++text;
-    return text;
-}
-
-// A comment that must not be empty (full-line comments, symbol lines, dot-command texts).
-std::string_view nonEmptyText(std::string_view text) { return text.empty() ? std::string_view(" ") : text; }
-
 void setForcedName(Annotation& record, const Name& name) { copyName(record.forcedName, name.text); }
 
 // Sets a label on a record found in place and reports it when another record carries it too.
@@ -106,47 +69,6 @@ Annotation* insert(Reader& reader, AnnotationKind kind, uint8_t flags, const cha
                             aux);
 }
 
-// Where the end-of-line comment search of an ASC or ASP line begins: after the closing
-// quote, the first '"' after the opening one that has nothing but blanks behind it up to
-// the line's end or a '!'. So " !" inside the quoted text stays data. Returns the code
-// text itself for any other line, or when no closing quote can be found.
-const char* commentSearchStart(const char* code) {
-    // Most code lines start with another letter: they are let go at the first one.
-    if (upperAscii(code[0]) != 'A' || (!startsWithWord(code, "ASC", MNEMONIC_LENGTH) &&
-                                       !startsWithWord(code, "ASP", MNEMONIC_LENGTH))) {
-        return code;
-    }
-    const char* opening = code + MNEMONIC_LENGTH;
-    if (!isBlank(*opening)) return code;
-    opening = skipBlanks(opening);
-    if (*opening != '"') return code;
-    for (const char* quote = opening + 1; *quote != '\0'; ++quote) {
-        if (*quote != '"') continue;
-        const char* behind = skipBlanks(quote + 1);
-        if (*behind == '\0' || *behind == '!') return quote + 1;
-    }
-    return code;
-}
-
-// The end-of-line comment of a code line: the text after the first '!' that follows a
-// blank. A comment longer than 255 characters is cut, and the search goes on behind the
-// cut, where a further blank and '!' start the comment afresh.
-std::string_view endOfLineComment(const char* lineStart, const char* from) {
-    std::string_view comment;
-    const char* cursor = from;
-    for (;;) {
-        const char* bang = std::strchr(cursor, '!');
-        while (bang != nullptr && !(bang > lineStart && isBlank(bang[-1])))
-            bang = std::strchr(bang + 1, '!');
-        if (bang == nullptr) return comment;
-        const char* text = afterBang(bang);
-        comment = commentText(text);
-        if (comment.size() < COMMENT_MAX_LENGTH) return comment;
-        cursor = text + COMMENT_MAX_LENGTH;
-        if (*cursor == '\0') return comment;
-    }
-}
-
 // A word one blank after the ':' is not a label: the label column starts right after the
 // ':'. It is most likely one typed a column too far, so the user is told that it is not
 // taken. The tool itself writes either a label right after the ':' or nine blanks, and a
@@ -157,6 +79,26 @@ void warnOfShiftedLabel(const Reader& reader, int lineNumber, const char* afterC
     if (*word == '\0' || isBlank(*word) || *word == '!') return;
     Name name = readName(word);
     report(MESSAGE_LABEL_SHIFTED, lineNumber, name.text);
+}
+
+// A name that could not come back is not taken: the user is told at its line. `what` is
+// the kind of name.
+void warnOfRefusedName(const Reader& reader, int lineNumber, std::string_view typed, const char* what) {
+    if (!reader.options.warnings) return;
+    report(MESSAGE_NAME_REFUSED, lineNumber, std::string(typed).c_str(), what);
+}
+
+// A refused label of the label column stays on its line, as the start of the line's
+// end-of-line comment; the comment the line had follows after a blank. Cut where every
+// comment is cut, so that the next run reads back the same text.
+std::string refusedLabelComment(std::string_view typed, std::string_view comment) {
+    std::string text(typed);
+    if (!comment.empty()) {
+        text += ' ';
+        text += comment;
+    }
+    if (text.size() > COMMENT_MAX_LENGTH) text.resize(COMMENT_MAX_LENGTH);
+    return text;
 }
 
 // A line that starts (after blanks) with a digit: the address, then a label after the
@@ -173,14 +115,26 @@ void readCodeLine(Reader& reader, int lineNumber, const char* line, const char* 
     ++cursor;
 
     Name label;
+    const char* word = cursor;
     if (*cursor != '\0' && !isBlank(*cursor)) {
         label = readName(cursor);
     } else {
         warnOfShiftedLabel(reader, lineNumber, cursor);
     }
+    const bool refused = !label.empty() && !readsBackAsName(label);
+    // A refused label is kept whole, up to the first blank, and the code starts after it.
+    if (refused) cursor = wordEnd(word);
     const char* code = skipBlanks(cursor);
     std::string_view comment = endOfLineComment(line, commentSearchStart(code));
     if (reader.options.deleteComments) comment = std::string_view();
+    std::string kept;
+    if (refused) {
+        const std::string_view typed(word, static_cast<size_t>(cursor - word));
+        warnOfRefusedName(reader, lineNumber, typed, "label");
+        kept = refusedLabelComment(typed, comment);
+        comment = kept;
+        label = Name{};
+    }
 
     Annotation* record = findAtKey(reader.annotations, key);
     if (record != nullptr) {
@@ -212,6 +166,13 @@ void addComment(Reader& reader, uint32_t key, std::string_view text) {
     // Equal keys stand in insertion order, so the newest of the highest key is the last.
     uint32_t& last = reader.lastCommentKey[keyAddress(key)];
     if (last == NO_COMMENT || key >= last) last = key;
+}
+
+// Adds a full-line comment before the code line at the address, after the full-line
+// comments it has (its line number the first free one after theirs).
+void addLastComment(Reader& reader, uint32_t address, std::string_view text) {
+    uint32_t last = reader.lastCommentKey[keyAddress(keyAt(address, 0))];
+    addComment(reader, last == NO_COMMENT ? keyAt(address, 0) : nextCommentKey(last), text);
 }
 
 // Where the first line after the one just read starts whose very first character is a
@@ -268,12 +229,19 @@ std::string_view symbolComment(const char* cursor) {
     return nonEmptyText(commentText(afterBang(cursor)));
 }
 
-// A ':' line: a DAD symbol (name DAD value:rom) or an EQU symbol (name EQU value).
+// A ':' line: a DAD symbol (name DAD value:rom) or an EQU symbol (name EQU value). A
+// symbol whose name could not come back is not taken: the line stays, as typed, a
+// full-line comment.
 void readSymbolLine(Reader& reader, int lineNumber, const char* start) {
     const char* cursor = skipBlanks(start + 1);
     if (*cursor == '\0') return;
     Name name = readName(cursor);
     cursor = skipBlanks(cursor);
+    if (!name.empty() && !readsBackAsName(name)) {
+        warnOfRefusedName(reader, lineNumber, name.text, "symbol");
+        readCommentLine(reader, start);
+        return;
+    }
 
     if (startsWithWord(cursor, "DAD", SYMBOL_WORD_LENGTH)) {
         cursor += SYMBOL_WORD_LENGTH;
@@ -303,169 +271,50 @@ void readSymbolLine(Reader& reader, int lineNumber, const char* start) {
     report(MESSAGE_BOGUS, lineNumber);
 }
 
-// ---- Dot commands ----
-
-enum DotCommand {
-    DOT_DIS, DOT_BYT, DOT_ARP, DOT_DRP, DOT_DEF, DOT_COD, DOT_ASC, DOT_ASP,
-    DOT_BSZ, DOT_LAB, DOT_EOL, DOT_COM, DOT_FEQ, DOT_FDA, DOT_FGL, DOT_GTO,
-};
-
-// What follows the keyword and its separator.
-enum Operands {
-    OPERANDS_NONE,                // ignored line
-    OPERANDS_ADDRESS,             // address
-    OPERANDS_ADDRESS_NUMBER,      // address count, or address value
-    OPERANDS_ADDRESS_NAME,        // address name
-    OPERANDS_ADDRESS_TEXT,        // address text
-    OPERANDS_ADDRESS_NUMBER_TEXT, // address number text
-};
-
-struct DotKeyword {
-    const char* keyword;
-    DotCommand command;
-    Operands operands;
-};
-
-// Compared in this order against the first four characters of the line.
-constexpr DotKeyword dotKeywords[] = {
-    {".dis", DOT_DIS, OPERANDS_NONE},
-    {".byt", DOT_BYT, OPERANDS_ADDRESS_NUMBER},
-    {".arp", DOT_ARP, OPERANDS_ADDRESS},
-    {".drp", DOT_DRP, OPERANDS_ADDRESS},
-    {".def", DOT_DEF, OPERANDS_ADDRESS_NUMBER},
-    {".cod", DOT_COD, OPERANDS_ADDRESS_NUMBER},
-    {".asc", DOT_ASC, OPERANDS_ADDRESS_NUMBER},
-    {".asp", DOT_ASP, OPERANDS_ADDRESS},
-    {".bsz", DOT_BSZ, OPERANDS_ADDRESS_NUMBER},
-    {".lab", DOT_LAB, OPERANDS_ADDRESS_NAME},
-    {".eol", DOT_EOL, OPERANDS_ADDRESS_TEXT},
-    {".com", DOT_COM, OPERANDS_ADDRESS_NUMBER_TEXT},
-    {".feq", DOT_FEQ, OPERANDS_ADDRESS_NAME},
-    {".fda", DOT_FDA, OPERANDS_ADDRESS_NAME},
-    {".fgl", DOT_FGL, OPERANDS_ADDRESS_NAME},
-    {".gto", DOT_GTO, OPERANDS_ADDRESS},
-};
-
-// One dot command read whole before it is applied.
-struct DotLine {
-    DotCommand command = DOT_DIS;
-    uint32_t address = 0;
-    int32_t number = 0; // count, value or line number
-    Name name;
-    std::string_view text; // in the listing's text
-};
-
-// The text operand: one character later when a blank follows the number; " " when empty.
-std::string_view dotText(const char* cursor) {
-    if (isBlank(*cursor)) ++cursor;
-    return nonEmptyText(commentText(cursor));
-}
-
-// A keyword's letters after the '.', in upper case, as one number (0 when the text ends
-// before the third letter).
-constexpr uint32_t packedKeyword(const char* word) {
-    uint32_t letters = 0;
-    for (size_t i = 1; i < DOT_KEYWORD_LENGTH; ++i) {
-        if (word[i] == '\0') return 0;
-        letters = letters << 8 | static_cast<unsigned char>(upperAscii(word[i]));
-    }
-    return letters;
-}
-
-// The packed letters of every entry of the keyword table, in its order.
-constexpr auto packedKeywords = [] {
-    std::array<uint32_t, std::size(dotKeywords)> packed{};
-    for (size_t i = 0; i < packed.size(); ++i) packed[i] = packedKeyword(dotKeywords[i].keyword);
-    return packed;
-}();
-
-// A keyword is found without comparing it with every entry: its packed letters, multiplied
-// by this number, pick one slot of a small table, which holds the index of the only entry
-// that can match (or -1). The assertion below proves that no two keywords share a slot.
-constexpr uint32_t KEYWORD_MULTIPLIER = 0x85EBCA6Bu;
-constexpr unsigned KEYWORD_SLOT_BITS = 6;
-
-constexpr size_t keywordSlot(uint32_t letters) {
-    return static_cast<uint32_t>(letters * KEYWORD_MULTIPLIER) >> (32 - KEYWORD_SLOT_BITS);
-}
-
-constexpr auto keywordBySlot = [] {
-    std::array<int8_t, size_t(1) << KEYWORD_SLOT_BITS> slots{};
-    for (int8_t& slot : slots) slot = -1;
-    for (size_t i = 0; i < packedKeywords.size(); ++i)
-        slots[keywordSlot(packedKeywords[i])] = static_cast<int8_t>(i);
-    return slots;
-}();
-
-constexpr bool everyKeywordHasItsOwnSlot() {
-    for (size_t i = 0; i < packedKeywords.size(); ++i) {
-        if (keywordBySlot[keywordSlot(packedKeywords[i])] != static_cast<int8_t>(i)) return false;
-    }
-    return true;
-}
-static_assert(everyKeywordHasItsOwnSlot());
-
-// Reads the operands of a dot command; false when the line is ignored.
-bool parseDotLine(const char* start, DotLine& dot) {
-    const uint32_t letters = packedKeyword(start);
-    const DotKeyword* found = nullptr;
-    if (letters != 0) {
-        const int8_t index = keywordBySlot[keywordSlot(letters)];
-        if (index >= 0 && packedKeywords[static_cast<size_t>(index)] == letters)
-            found = &dotKeywords[index];
-    }
-    if (found == nullptr || found->operands == OPERANDS_NONE) return false;
-    dot.command = found->command;
-
-    const char* cursor = start + DOT_KEYWORD_LENGTH;
-    if (*cursor != '\0') ++cursor; // the separator, whatever it is
-    dot.address = static_cast<uint32_t>(parseNumber(cursor));
-    switch (found->operands) {
-    case OPERANDS_NONE:
-    case OPERANDS_ADDRESS:
-        break;
-    case OPERANDS_ADDRESS_NUMBER:
-        dot.number = parseNumber(cursor);
-        break;
-    case OPERANDS_ADDRESS_NAME:
-        cursor = skipBlanks(cursor);
-        dot.name = readName(cursor);
-        break;
-    case OPERANDS_ADDRESS_TEXT:
-        dot.text = dotText(cursor);
-        break;
-    case OPERANDS_ADDRESS_NUMBER_TEXT:
-        dot.number = parseNumber(cursor);
-        dot.text = dotText(cursor);
-        break;
-    }
-    return true;
-}
-
 // .com: a full-line comment before the code line at the address, unless one with this
 // line number is already there; it goes after the address's last full-line comment.
 void applyComment(Reader& reader, const DotLine& dot) {
-    uint32_t first = keyAt(dot.address, 0);
-    uint32_t last = reader.lastCommentKey[keyAddress(first)];
-    if (last == NO_COMMENT) {
-        addComment(reader, first, dot.text);
-        return;
-    }
-    bool numberTaken = dot.number >= 0 && static_cast<uint32_t>(dot.number) <= SEQ_COMMENT_LAST &&
+    uint32_t last = reader.lastCommentKey[keyAddress(keyAt(dot.address, 0))];
+    bool numberTaken = last != NO_COMMENT && dot.number >= 0 &&
+                       static_cast<uint32_t>(dot.number) <= SEQ_COMMENT_LAST &&
                        commentKeyTaken(reader, keyAt(dot.address, static_cast<uint32_t>(dot.number)));
     if (numberTaken) return;
-    addComment(reader, nextCommentKey(last), dot.text);
+    addLastComment(reader, dot.address, dot.text);
+}
+
+// .lab: a label for the address, unless its line has one already (the body's label comes
+// first). A label that could not come back is not taken: the command stays, as typed, a
+// full-line comment before the address's line.
+void applyLabel(Reader& reader, const DotLine& dot) {
+    if (dot.name.empty()) return; // an empty record would shape the body unseen
+    uint32_t key = addressKey(dot.address);
+    Annotation* record = findAtKey(reader.annotations, key);
+    if (record != nullptr && record->label[0] != '\0') return;
+    if (!readsBackAsName(dot.name)) {
+        warnOfRefusedName(reader, dot.lineNumber, dot.name.text, "label");
+        addLastComment(reader, dot.address, dot.line);
+    } else if (record == nullptr) {
+        insert(reader, KIND_LAB, 0, dot.name.text, key, "", 0);
+    } else {
+        giveLabel(reader, *record, dot.name);
+    }
 }
 
 constexpr uint8_t FORCED_NAME_FLAGS = FLAG_FEQ | FLAG_FDA | FLAG_FGL;
 
 // .feq, .fda and .fgl: the operand at the address is named by the given symbol. An address
 // has one forced name, so the last of these commands wins; one without a name is ignored
-// (a symbol without a name could not be written back).
+// (a symbol without a name could not be written back). A name that could not come back
+// is not taken: the command stays, as typed, a full-line comment before the address's line.
 void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t flag) {
     AnnotationList& list = reader.annotations;
     const char* name = dot.name.text;
     if (dot.name.empty()) return;
+    if (!readsBackAsName(dot.name)) {
+        warnOfRefusedName(reader, dot.lineNumber, name, "forced name");
+        addLastComment(reader, dot.address, dot.line);
+        return;
+    }
     if (flag == FLAG_FEQ && findEquSymbol(list, name) == nullptr) {
         insert(reader, KIND_EQU, 0, dot.name.text, 0, "", 0);
     }
@@ -535,16 +384,9 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
     case DOT_BSZ:
         applyRegion(reader, key, KIND_BSZ, true, dot.number);
         return;
-    case DOT_LAB: {
-        Annotation* record = findAtKey(list, key);
-        if (dot.name.empty()) return; // an empty record would shape the body unseen
-        if (record == nullptr) {
-            insert(reader, KIND_LAB, 0, dot.name.text, key, "", 0);
-        } else if (record->label[0] == '\0' && !dot.name.empty()) {
-            giveLabel(reader, *record, dot.name);
-        }
+    case DOT_LAB:
+        applyLabel(reader, dot);
         return;
-    }
     case DOT_EOL: {
         // Fills a missing comment even under -s -d: the body's comment always wins.
         Annotation* record = findAtKey(list, key);
@@ -594,6 +436,8 @@ void readListing(AnnotationList& annotations, const Options& options, const Prog
         const char* start = skipBlanks(line);
         if (*start == '.') {
             DotLine dot;
+            dot.lineNumber = lineNumber;
+            dot.line = commentText(start);
             if (parseDotLine(start, dot)) applyDotLine(reader, dot);
         } else if (isDecimalDigit(*start)) {
             readCodeLine(reader, lineNumber, line, start);

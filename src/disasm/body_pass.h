@@ -48,3 +48,70 @@ struct BodyTargets {
     size_t insideLine = 0;             // distinct addresses
 };
 BodyTargets findBodyTargets(const LineReferences& references, uint32_t start, uint32_t end);
+
+// ---- The body kept line by line ----
+//
+// Labelling targets decodes the body, labels what its lines refer to, and decodes again,
+// until no new target appears. A label changes how the lines from its address on decode
+// (it resets the register pointers), but after a few lines the decoding falls back in step
+// with the old one: same position, same decoder state. So the body is kept, each address's
+// lines with the decoder state they start from, and only the lines in between are decoded
+// again.
+
+// What the decoder carries from one line into the next. With the annotations and the
+// image it is all a line's decoding depends on.
+struct LineCarry {
+    uint32_t position = 0;
+    Annotation* cursor = nullptr;
+    AnnotationKind regionKind = KIND_COD;
+    AnnotationKind previousKind = KIND_COD;
+    uint8_t arp = REGISTER_UNKNOWN;
+    uint8_t drp = REGISTER_UNKNOWN;
+    bool operator==(const LineCarry&) const = default;
+};
+
+// No line follows: the body ends.
+constexpr uint32_t BODY_ENDS = 0x10000;
+
+// The lines of one address: its full-line comments, then the code or data line that
+// starts there. A line names at most one address (its one 16-bit operand).
+struct KeptLine {
+    bool starts = false; // a code or data line starts at the address
+    bool refers = false; // and names an address: `reference`
+    LineReference reference;
+    LineCarry before;      // what the decoder carries into the address's first line
+    uint32_t next = 0;     // the next line's address, or BODY_ENDS
+    uint32_t previous = 0; // the line's before this one (the first line's own address)
+};
+
+struct KeptBody {
+    uint32_t start = 0; // the body's first address
+    uint32_t end = 0;   // the first address after the image
+    std::vector<KeptLine> lines;   // by address
+    std::vector<uint32_t> wanting; // by address: how many lines refer there and want a label
+    // Addresses where a line starts or a target became wanted since newTargets last looked.
+    std::vector<uint16_t> changed;
+    std::vector<bool> isChanged;
+    // The last record that sets the region, once a decoding has looked for it (see
+    // DisasmState): labels add no such record, so it holds for every later decoding.
+    bool tailKnown = false;
+    const Annotation* lastRegionRecord = nullptr;
+};
+
+// Decodes the body from `start` (its first address) to the image's `end`, quietly, and
+// keeps its lines.
+void keepBody(DecodeInputs& inputs, uint32_t start, uint32_t end, KeptBody& body);
+
+// The targets that became wanted where lines start, since the last call (after keepBody:
+// all of them), that have no label yet: ascending, each once. Together with those given
+// to an earlier call, these are what findBodyTargets would find at line starts.
+std::vector<uint16_t> newTargets(KeptBody& body, const AnnotationList& annotations);
+
+// Decodes the body again where it changes after labels were given at these line starts
+// (ascending; a label record added, or a label put on a record): from the last line
+// before each whose decoding cannot depend on that record, until the lines fall back in
+// step with the kept ones.
+void decodeAgainAt(DecodeInputs& inputs, KeptBody& body, const std::vector<uint16_t>& addresses);
+
+// The distinct addresses inside lines that lines refer to and want a label there.
+size_t targetsInsideLines(const KeptBody& body, const AnnotationList& annotations);

@@ -59,8 +59,7 @@ char textCharacter(uint8_t byte) {
 // walk is needed.
 bool kindAfterWholeList(const AnnotationList& list, DisasmState& state, AnnotationKind& kind) {
     if (!state.tailKnown) {
-        const Annotation* record = list.tail;
-        while (record && isSymbol(*record)) record = record->prev;
+        const Annotation* record = lastNonSymbol(list);
         state.lastNonSymbol = record;
         while (record && !setsRegion(*record)) record = record->prev;
         state.lastRegionRecord = record;
@@ -268,6 +267,12 @@ constexpr BangLead makeBangLead() {
 constexpr BangLead BANG_LEAD = makeBangLead();
 
 } // namespace
+
+const Annotation* lastNonSymbol(const AnnotationList& list) {
+    const Annotation* record = list.tail;
+    while (record && isSymbol(*record)) record = record->prev;
+    return record;
+}
 
 void appendCommentPart(std::string& line, std::string_view text) {
     // At least one blank, blanks up to COLUMN_BANG, then "! ": the end of BANG_LEAD.

@@ -2,6 +2,8 @@
 // lines refer to.
 #include "run/reference_steps.h"
 
+#include <vector>
+
 #include "annotations/target_labels.h"
 #include "base/files.h"
 #include "disasm/body_pass.h"
@@ -20,15 +22,22 @@ LineReferences collect(Run& run) {
 } // namespace
 
 void labelEveryTarget(Run& run) {
-    const uint32_t start = bodyStart(run.image, run.options.isRom);
-    const uint32_t end = run.image.base + run.image.size;
-    BodyTargets targets;
+    DecodeInputs inputs = decodeInputs(run);
+    KeptBody body;
+    keepBody(inputs, bodyStart(run.image, run.options.isRom), run.image.base + run.image.size, body);
     for (;;) {
-        targets = findBodyTargets(collect(run), start, end);
-        if (labelTargets(run.annotations, run.options, run.image, run.globals, targets.atLineStart) == 0) break;
+        std::vector<uint16_t> targets = newTargets(body, run.annotations);
+        if (labelTargets(run.annotations, run.options, run.image, run.globals, targets) == 0) break;
+        // A target that got no label (every variant of its name taken) decodes as before.
+        std::erase_if(targets, [&](uint16_t target) {
+            const Annotation* record = findAtKey(run.annotations, addressKey(target));
+            return record == nullptr || record->label[0] == '\0';
+        });
+        decodeAgainAt(inputs, body, targets);
     }
-    if (targets.insideLine > 0 && run.options.warnings)
-        report("WARNING: targets inside a line, not labelled: %u\r\n", static_cast<unsigned>(targets.insideLine));
+    const size_t inside = targetsInsideLines(body, run.annotations);
+    if (inside > 0 && run.options.warnings)
+        report("WARNING: targets inside a line, not labelled: %u\r\n", static_cast<unsigned>(inside));
 }
 
 std::string crossReferenceName(const Run& run) {

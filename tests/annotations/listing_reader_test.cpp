@@ -113,6 +113,13 @@ TEST(ListingReaderTest, LineClassesByFirstCharacterAfterBlanks) {
     });
 }
 
+std::string refusedName(int line, const std::string& word, const char* what) {
+    return formatText("WARNING on line %d: %s starts with '!' and is not taken as a %s; it is "
+                      "kept as a comment\r\n", line, word.c_str(), what);
+}
+
+std::string refusedLabel(int line, const std::string& word) { return refusedName(line, word, "label"); }
+
 TEST(ListingReaderTest, CodeLineLabelAndComment) {
     checkCases({
         {"label and comment", "100 123 045 :LOOP JMP LOOP ! go", {"LAB 100:ffff lab=LOOP eol=[go]"}},
@@ -125,7 +132,7 @@ TEST(ListingReaderTest, CodeLineLabelAndComment) {
         {"bang after tab", "100 :X\tJMP\t!tab", {"LAB 100:ffff lab=X eol=[tab]"}},
         {"first bang wins", "100 : A ! one ! two", {"LAB 100:ffff eol=[one ! two]"}, "WARNING on line 1: A stands one column right of the label column and is not taken\r\n"},
         {"bang right after the label blanks", "100 :X ! c", {"LAB 100:ffff lab=X eol=[c]"}},
-        {"label that starts with a bang", "100 :!X JMP ! y", {"LAB 100:ffff lab=!X eol=[y]"}},
+        {"label that starts with a bang", "100 :!X JMP ! y", {"LAB 100:ffff eol=[!X y]"}, refusedLabel(1, "!X")},
         {"empty mark of -c records nothing", "100 :         JMP X !", {}},
         {"nothing after colon", "100 :", {}},
         {"decimal address", "100D :DEC", {"LAB 144:ffff lab=DEC"}},
@@ -161,6 +168,51 @@ TEST(ListingReaderTest, WordOneColumnRightOfTheLabelColumnIsWarnedOf) {
     Options quiet;
     quiet.warnings = false;
     checkCases({{"silent with -q", "100 : BEEPX JSB X\r\n200 : LOOP", {}}}, quiet);
+}
+
+// A label that starts with '!' would read back as a comment wherever an operand names it.
+// It is not taken: its line keeps it as the start of its end-of-line comment, a .lab line
+// as a full-line comment before the address's line, and the reader says so (unless -q).
+TEST(ListingReaderTest, LabelThatStartsWithABangIsKeptAsAComment) {
+    const std::string longComment(250, 'c');
+    checkCases({
+        {"no comment of its own", "100 :!X      JMP 60120", {"LAB 100:ffff eol=[!X]"}, refusedLabel(1, "!X")},
+        {"a bang alone", "100 :!        JMP 60120 ! c", {"LAB 100:ffff eol=[! c]"}, refusedLabel(1, "!")},
+        {"kept whole past eight characters", "100 :!ABCDEFGHIJ JMP ! c",
+         {"LAB 100:ffff eol=[!ABCDEFGHIJ c]"}, refusedLabel(1, "!ABCDEFGHIJ")},
+        {"cut where a comment is cut", "100 :!X JMP ! " + longComment,
+         {"LAB 100:ffff eol=[!X " + longComment.substr(0, 252) + "]"}, refusedLabel(1, "!X")},
+        {"on a line with a record", ".cod 100\r\n100 :!X JMP ! c", {"COD 100:ffff eol=[!X c]"}, refusedLabel(2, "!X")},
+        {"a bang inside is a label", "100 :A!B JMP ! c", {"LAB 100:ffff lab=A!B eol=[c]"}},
+        {".lab", "100 : ! c\r\n.lab 100 !X", {"COM 100:0 eol=[.lab 100 !X]", "LAB 100:ffff eol=[c]"},
+         refusedLabel(2, "!X")},
+        {".lab before the line", "  .lab 100 !X\r\n100 : ! c", {"COM 100:0 eol=[.lab 100 !X]", "LAB 100:ffff eol=[c]"},
+         refusedLabel(1, "!X")},
+        {".lab after the address's comments", ".com 100 0 one\r\n.lab 100 !X",
+         {"COM 100:0 eol=[one]", "COM 100:1 aux=1 eol=[.lab 100 !X]"}, refusedLabel(2, "!X")},
+        {".lab where the body's label stands", "100 :OLD\r\n.lab 100 !X", {"LAB 100:ffff lab=OLD"}},
+    });
+    Options quiet;
+    quiet.warnings = false;
+    checkCases({{"silent with -q", "100 :!X JMP\r\n.lab 200 !Y",
+                 {"LAB 100:ffff eol=[!X]", "COM 200:0 eol=[.lab 200 !Y]"}}},
+               quiet);
+}
+
+// Symbols and forced names are shown in operands too (DEF  NAME, JNC  NAME): one that starts
+// with '!' is not taken either. The line stays, as typed, a full-line comment.
+TEST(ListingReaderTest, SymbolOrForcedNameThatStartsWithABangIsKeptAsAComment) {
+    checkCases({
+        {"DAD symbol", ": !X DAD 60120:0 ! s", {"COM 60000:0 eol=[: !X DAD 60120:0 ! s]"},
+         refusedName(1, "!X", "symbol")},
+        {"EQU symbol", "  : !X EQU 5", {"COM 60000:0 eol=[: !X EQU 5]"}, refusedName(1, "!X", "symbol")},
+        {"a bang inside", ": A!B EQU 5", {"EQU 5:c000 EQU_USED lab=A!B"}},
+        {".feq", ".feq 100 !X", {"COM 100:0 eol=[.feq 100 !X]"}, refusedName(1, "!X", "forced name")},
+        {".fda keeps the name before", ".fda 100 OLD\r\n.fda 100 !X",
+         {"DAD 0:0 lab=OLD", "COM 100:0 eol=[.fda 100 !X]", "LAB 100:ffff FDA fn=OLD"},
+         refusedName(2, "!X", "forced name")},
+        {".fgl", ".fgl 100 !X", {"COM 100:0 eol=[.fgl 100 !X]"}, refusedName(1, "!X", "forced name")},
+    });
 }
 
 // Nothing the tool writes, in any of the golden listings, reads as a shifted label.

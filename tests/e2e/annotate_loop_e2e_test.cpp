@@ -4,6 +4,7 @@
 // loses, the dot commands bring back; and a seeded first listing survives a second run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -146,6 +147,106 @@ TEST(AnnotateLoop, LabelAndCommentsWrittenIntoTheBodyComeBack) {
     Pass third = run(dir, {"rom1.bin", "-a2"}, "rom1.lst");
     EXPECT_EQ(third.output, "");
     EXPECT_EQ(third.listing, second.listing);
+}
+
+// Labels of every sort of character, typed into the label column of the ICE line or given
+// by a .lab line, with a comment of the user's on the jump that names the label: two runs
+// give one listing, and the comment stays as it was typed. A label that starts with '!'
+// would read back as a comment on the jump's line: it is not taken, the run says so at its
+// line, and the text stays a comment where it was typed.
+TEST(AnnotateLoop, EveryLabelFormComesBackUnchangedOrIsKeptAsAComment) {
+    struct LabelCase {
+        const char* what;
+        std::string label;
+        bool byLabLine; // typed as ".lab 20001 label" at the end, not into the label column
+        bool taken;
+    };
+    const LabelCase cases[] = {
+        {"letters", "LOOP", false, true},
+        {"eight characters", "ABCDEFGH", false, true},
+        {"bang inside", "A!B", false, true},
+        {"bang last", "AB!", false, true},
+        {"digits", "123", false, true},
+        {"equals sign first", "=Z", false, true},
+        {"register sign", "R#", false, true},
+        {"plus sign", "X+1", false, true},
+        {"bytes above 127", "\xC3\xA9", false, true},
+        {"semicolon first", ";X", false, true},
+        {"quote first", "\"X", false, true},
+        {"quote last", "X\"", false, true},
+        {"colon first", ":X", false, true},
+        {"colon last", "X:", false, true},
+        {"apostrophe", "'X", false, true},
+        {"dot first", ".X", false, true},
+        {"comma", "X,Y", false, true},
+        {"form feed", "X\fY", false, true},
+        {"by .lab", "A!B", true, true},
+        {"bang first", "!X", false, false},
+        {"bang alone", "!", false, false},
+        {"bang first, long", "!ABCDEFGHIJ", false, false},
+        {"bang first by .lab", "!X", true, false},
+    };
+    const std::string jumpNamed = "020005  360 372        :         JMP  ";
+    for (const LabelCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        dir.write("rom1.bin", LOOP_PROGRAM);
+        ASSERT_EQ(runTool(dir, {"rom1.bin", "-a2", "-q"}).status, 0);
+        const std::string padded = c.label + std::string(c.label.size() < 9 ? 9 - c.label.size() : 1, ' ');
+        std::vector<Edit> edits = {replace(LINE_JMP, LINE_JMP + "   ! my note")};
+        if (!c.byLabLine) edits.push_back(replace(LINE_ICE, "020001  234            :" + padded + "ICE"));
+        std::string text = edited(dir.read("rom1.lst"), edits);
+        if (c.byLabLine) text += ".lab 20001 " + c.label + "\r\n";
+        dir.write("rom1.lst", text);
+
+        Pass first = run(dir, {"rom1.bin", "-a2"}, "rom1.lst");
+        Pass second = run(dir, {"rom1.bin", "-a2"}, "rom1.lst");
+        ASSERT_EQ(first.status, 0);
+        ASSERT_EQ(second.status, 0);
+        EXPECT_EQ(second.listing, first.listing);
+        const std::vector<std::string> lines = splitCrlf(first.listing);
+        auto has = [&](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        const bool warned = first.output.find("starts with '!'") != std::string::npos;
+        if (c.taken) {
+            EXPECT_TRUE(has(commented(jumpNamed + c.label, "my note"))) << first.listing;
+            EXPECT_TRUE(has("020001  234            :" + padded.substr(0, 9) + "ICE")) << first.listing;
+            EXPECT_FALSE(warned) << first.output;
+            continue;
+        }
+        EXPECT_TRUE(has(commented(LINE_JMP, "my note"))) << first.listing;
+        if (c.byLabLine) {
+            EXPECT_TRUE(has("                        ! .lab 20001 " + c.label)) << first.listing;
+            EXPECT_TRUE(has(LINE_ICE)) << first.listing;
+        } else {
+            EXPECT_TRUE(has(commented(LINE_ICE, c.label))) << first.listing;
+        }
+        EXPECT_TRUE(warned) << first.output;
+        EXPECT_EQ(second.output.find("starts with '!'"), std::string::npos) << second.output;
+    }
+}
+
+// A forced name that starts with '!' would be shown as the jump's operand (JMP  !X) and read
+// back as a comment: it is not taken, and the command stays a full-line comment before
+// the jump, whose own comment stays as it was typed.
+TEST(AnnotateLoop, ForcedNameThatStartsWithABangIsKeptAsAComment) {
+    for (const std::string command : {".fda 20005 !X", ".feq 20005 !X"}) {
+        SCOPED_TRACE(command);
+        ScratchDir dir;
+        dir.write("rom1.bin", LOOP_PROGRAM);
+        ASSERT_EQ(runTool(dir, {"rom1.bin", "-a2", "-q"}).status, 0);
+        dir.write("rom1.lst", edited(dir.read("rom1.lst"), {replace(LINE_JMP, LINE_JMP + "   ! my note")}) +
+                                  command + "\r\n");
+        Pass first = run(dir, {"rom1.bin", "-a2"}, "rom1.lst");
+        Pass second = run(dir, {"rom1.bin", "-a2"}, "rom1.lst");
+        ASSERT_EQ(first.status, 0);
+        EXPECT_EQ(second.listing, first.listing);
+        const std::string shown = "                        ! " + command + "\r\n" + commented(LINE_JMP, "my note") + "\r\n";
+        EXPECT_NE(first.listing.find(shown), std::string::npos) << first.listing;
+        EXPECT_NE(first.output.find("!X starts with '!' and is not taken as a forced name"), std::string::npos)
+            << first.output;
+    }
 }
 
 // Some editors (on Windows, most) save with a UTF-8 byte-order mark in front. The mark is
