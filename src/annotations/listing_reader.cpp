@@ -318,6 +318,7 @@ enum Operands {
     OPERANDS_ADDRESS_NAME,        // address name
     OPERANDS_ADDRESS_TEXT,        // address text
     OPERANDS_ADDRESS_NUMBER_TEXT, // address number text
+    OPERANDS_ADDRESS_REGISTER,    // address, and a register number when one follows
 };
 
 struct DotKeyword {
@@ -330,8 +331,8 @@ struct DotKeyword {
 constexpr DotKeyword dotKeywords[] = {
     {".dis", DOT_DIS, OPERANDS_NONE},
     {".byt", DOT_BYT, OPERANDS_ADDRESS_NUMBER},
-    {".arp", DOT_ARP, OPERANDS_ADDRESS},
-    {".drp", DOT_DRP, OPERANDS_ADDRESS},
+    {".arp", DOT_ARP, OPERANDS_ADDRESS_REGISTER},
+    {".drp", DOT_DRP, OPERANDS_ADDRESS_REGISTER},
     {".def", DOT_DEF, OPERANDS_ADDRESS_NUMBER},
     {".cod", DOT_COD, OPERANDS_ADDRESS_NUMBER},
     {".asc", DOT_ASC, OPERANDS_ADDRESS_NUMBER},
@@ -351,6 +352,7 @@ struct DotLine {
     DotCommand command = DOT_DIS;
     uint32_t address = 0;
     int32_t number = 0; // count, value or line number
+    bool hasNumber = false; // .arp and .drp: a register number follows the address
     Name name;
     std::string_view text; // in the listing's text
 };
@@ -438,6 +440,11 @@ bool parseDotLine(const char* start, DotLine& dot) {
         dot.number = parseNumber(cursor);
         dot.text = dotText(cursor);
         break;
+    case OPERANDS_ADDRESS_REGISTER:
+        cursor = skipBlanks(cursor);
+        dot.hasNumber = isDecimalDigit(*cursor);
+        if (dot.hasNumber) dot.number = parseNumber(cursor);
+        break;
     }
     return true;
 }
@@ -497,6 +504,18 @@ void applyRegion(Reader& reader, uint32_t key, AnnotationKind kind, bool hasCoun
     if (hasCount) record->aux = aux;
 }
 
+// .arp and .drp with a register number: the pointer in force at the address's line, kept
+// on its record (a bare holder when it has none); the region stays as it is. A number
+// beyond the registers is ignored.
+void applyAssumedRegister(Reader& reader, uint32_t key, bool isArp, int32_t number) {
+    constexpr int32_t LAST_REGISTER = 077;
+    if (number < 0 || number > LAST_REGISTER) return;
+    Annotation* record = findAtKey(reader.annotations, key);
+    if (record == nullptr) record = insert(reader, KIND_LAB, 0, "", key, "", 0);
+    if (record == nullptr) return;
+    (isArp ? record->assumedArp : record->assumedDrp) = static_cast<uint8_t>(number);
+}
+
 void applyDotLine(Reader& reader, const DotLine& dot) {
     AnnotationList& list = reader.annotations;
     uint32_t key = addressKey(dot.address);
@@ -508,6 +527,10 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
         return;
     case DOT_ARP:
     case DOT_DRP:
+        if (dot.hasNumber) {
+            applyAssumedRegister(reader, key, dot.command == DOT_ARP, dot.number);
+            return;
+        }
         applyRegion(reader, key, KIND_DRP, false, 0);
         return;
     case DOT_DEF: {

@@ -1,0 +1,190 @@
+// The data of an image (data_classes.h).
+#include "analysis/data_classes.h"
+
+#include "analysis/flow.h"
+
+namespace {
+
+constexpr uint8_t TABLE_END = 0377;
+constexpr uint8_t TOP_BIT = 0200;
+constexpr uint8_t LOW_SEVEN_BITS = 0177;
+constexpr uint8_t FIRST_PRINTABLE = 040;
+constexpr uint8_t LAST_PRINTABLE = 0176;
+constexpr int WORD_BYTES = 2;
+constexpr int HEADER_WORDS = 5;
+constexpr int ROM_NUMBER_BYTES = 2;
+constexpr int64_t ROM_SIZE = 8192;
+constexpr int CHECKSUM_BYTES = 4;
+constexpr int SHORTEST_ASC = 4;      // printable characters in a row that read as text
+constexpr int SHORTEST_ASP = 3;      // characters of a string, its last one included
+constexpr int SHORTEST_ZEROS = 2;
+constexpr uint16_t LONGEST_COUNT = 0377; // a BYT, ASC or BSZ directive's count
+constexpr uint8_t OPCODE_RTN = 0236;
+constexpr uint8_t OPCODE_JMP = 0360;
+
+int64_t offsetOf(const ProgramImage& image, int64_t address) { return address - static_cast<int64_t>(image.base); }
+
+bool printable(uint8_t byte) { return byte >= FIRST_PRINTABLE && byte <= LAST_PRINTABLE; }
+
+// A table of strings, each ending at the byte with its top bit set, up to the 377 that
+// stands where a string would start.
+void markStrings(const ProgramImage& image, ImageMap& map, int64_t offset) {
+    while (inImage(map, offset)) {
+        if (imageByte(image, offset) == TABLE_END) {
+            claimData(map, offset, 1, KIND_BYT, 1);
+            return;
+        }
+        int64_t end = offset;
+        while (inImage(map, end) && !(imageByte(image, end) & TOP_BIT)) ++end;
+        if (!inImage(map, end) || !claimData(map, offset, end - offset + 1, KIND_ASP, 0)) return;
+        offset = end + 1;
+    }
+}
+
+void markWord(ImageMap& map, int64_t offset) { claimData(map, offset, WORD_BYTES, KIND_DEF, 0); }
+
+} // namespace
+
+std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme scheme, ImageMap& map) {
+    const bool rom = scheme == SEED_ROM;
+    const int64_t words = rom ? ROM_TABLES_OFFSET : BPGM_TABLES_OFFSET;
+    if (rom) claimData(map, 0, ROM_NUMBER_BYTES, KIND_BYT, ROM_NUMBER_BYTES);
+    for (int i = 0; i < HEADER_WORDS; ++i) markWord(map, words + WORD_BYTES * i);
+    const int64_t runtime = imageWord(image, words);
+    const int64_t parse = imageWord(image, words + 2 * WORD_BYTES);
+    markStrings(image, map, offsetOf(image, imageWord(image, words + WORD_BYTES)));
+    markStrings(image, map, offsetOf(image, imageWord(image, words + 3 * WORD_BYTES)));
+
+    std::vector<int64_t> routines{offsetOf(image, imageWord(image, words + 4 * WORD_BYTES))};
+    markWord(map, offsetOf(image, runtime));
+    markWord(map, offsetOf(image, parse));
+    const std::vector<KeywordTableEntry> entries = readKeywordTable(image, scheme);
+    for (bool parseTable : {false, true}) {
+        for (const KeywordTableEntry& entry : entries) {
+            const int64_t word = offsetOf(image, parseTable ? entry.parseWord : entry.runtimeWord);
+            if (!isFreeRange(map, word, WORD_BYTES)) continue;
+            markWord(map, word);
+            int64_t routine = offsetOf(image, imageWord(image, word));
+            if (routine > 0 && inImage(map, routine)) routines.push_back(routine);
+        }
+    }
+    return routines;
+}
+
+std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map) {
+    std::vector<int64_t> targets;
+    if (image.base != 0) return targets;
+    const int64_t reset = imageWord(image, 0);
+    for (int64_t at = 0; at + WORD_BYTES <= reset && inImage(map, at + 1); at += WORD_BYTES) {
+        markWord(map, at);
+        int64_t target = offsetOf(image, imageWord(image, at));
+        if (inImage(map, target)) targets.push_back(target);
+    }
+    return targets;
+}
+
+void markRoutinePrefixes(const ProgramImage& image, SeedScheme scheme, ImageMap& map) {
+    constexpr uint8_t SHORT_PREFIX_MARK = 0100;
+    for (const KeywordTableEntry& entry : readKeywordTable(image, scheme)) {
+        const int64_t routine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
+        if (routine <= 0 || !inImage(map, routine)) continue;
+        int count = 1;
+        if (imageByte(image, routine - 1) < SHORT_PREFIX_MARK) count = ((imageByte(image, routine - 2) >> 4) + 1) / 4 + 2;
+        int64_t first = routine - count;
+        for (int64_t o = first; o < routine; ++o) {
+            if (!inImage(map, o) || map.role[static_cast<size_t>(o)] != ROLE_FREE) first = o + 1;
+        }
+        if (first < routine) claimData(map, first, routine - first, KIND_BYT, static_cast<uint16_t>(routine - first));
+    }
+}
+
+void markChecksums(const ProgramImage& image, ImageMap& map) {
+    if (map.size != ROM_SIZE || image.base % ROM_SIZE != 0) return;
+    claimData(map, ROM_SIZE - CHECKSUM_BYTES, CHECKSUM_BYTES, KIND_BYT, CHECKSUM_BYTES);
+}
+
+namespace {
+
+// Whether the line decoder reads [from, to) as instructions that end exactly at `to`, the
+// last of them ending a path.
+bool readsAsCode(DecodeInputs& inputs, int64_t from, int64_t to) {
+    uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+    FlowStep last;
+    int64_t at = from;
+    while (at < to) {
+        last = decodeStep(inputs, at, arp, drp);
+        arp = last.arpAfter;
+        drp = last.drpAfter;
+        at += last.length;
+    }
+    return at == to && (last.opcode == OPCODE_RTN || last.opcode == OPCODE_JMP || last.isGto);
+}
+
+// The item that the bytes at `at` (free, below `end`) read as, claimed; returns its length,
+// 0 when the byte is left for BYT or code.
+int64_t claimByContent(const ProgramImage& image, ImageMap& map, int64_t at, int64_t end) {
+    auto byte = [&](int64_t o) { return imageByte(image, o); };
+    int64_t run = at;
+    while (run < end && byte(run) == 0 && run - at < LONGEST_COUNT) ++run;
+    if (run - at >= SHORTEST_ZEROS) {
+        claimData(map, at, run - at, KIND_BSZ, static_cast<uint16_t>(run - at));
+        return run - at;
+    }
+    run = at;
+    while (run < end && printable(byte(run))) ++run;
+    if (run < end && (byte(run) & TOP_BIT) && printable(byte(run) & LOW_SEVEN_BITS) && run + 1 - at >= SHORTEST_ASP) {
+        claimData(map, at, run + 1 - at, KIND_ASP, 0);
+        return run + 1 - at;
+    }
+    if (run - at >= SHORTEST_ASC) {
+        const int64_t length = run - at < LONGEST_COUNT ? run - at : LONGEST_COUNT;
+        claimData(map, at, length, KIND_ASC, static_cast<uint16_t>(length));
+        return length;
+    }
+    if (at + WORD_BYTES <= end) {
+        const int64_t target = offsetOf(image, imageWord(image, at));
+        if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE &&
+            map.itemStart[static_cast<size_t>(target)]) {
+            claimData(map, at, WORD_BYTES, KIND_DEF, 0);
+            return WORD_BYTES;
+        }
+    }
+    return 0;
+}
+
+// The bytes [from, to) that no item took: code as today where they read as code, else BYT.
+void settleRest(DecodeInputs& inputs, ImageMap& map, int64_t from, int64_t to) {
+    if (from >= to || readsAsCode(inputs, from, to)) return;
+    for (int64_t at = from; at < to; at += LONGEST_COUNT) {
+        const int64_t length = to - at < LONGEST_COUNT ? to - at : LONGEST_COUNT;
+        claimData(map, at, length, KIND_BYT, static_cast<uint16_t>(length));
+    }
+}
+
+} // namespace
+
+void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
+    const ProgramImage& image = inputs.image;
+    int64_t at = 0;
+    while (at < map.size) {
+        if (map.role[static_cast<size_t>(at)] != ROLE_FREE) {
+            ++at;
+            continue;
+        }
+        int64_t end = at;
+        while (end < map.size && map.role[static_cast<size_t>(end)] == ROLE_FREE) ++end;
+        int64_t rest = at;
+        while (at < end) {
+            int64_t length = claimByContent(image, map, at, end);
+            if (length == 0) {
+                ++at;
+                continue;
+            }
+            settleRest(inputs, map, rest, at);
+            at += length;
+            rest = at;
+        }
+        settleRest(inputs, map, rest, end);
+        at = end;
+    }
+}

@@ -1,0 +1,35 @@
+// The data of an image: the tables its header names, and what the flow never reaches,
+// classified by its bytes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/image_map.h"
+#include "annotations/seeding.h"
+#include "inputs/program_image.h"
+
+// The header's words (RUNTIM, TOKENS, PARSE, ERMSGS, INIT) as DEF words, the ROM number
+// and its complement as bytes, the keyword table and the message table as ASP strings up
+// to the 377 that ends each (the 377 a byte), and the runtime and parse tables as DEF
+// words, one for each keyword. Returns the routines the tables lead to: INIT first, then
+// the runtime and the parse routines inside the image.
+std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme scheme, ImageMap& map);
+
+// A system ROM at 0: the words in front of the reset entry (the first word) are the reset
+// and interrupt vectors, as DEF words. Returns their targets inside the image.
+std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map);
+
+// The bytes in front of each runtime routine that the system reads before calling it, as
+// bytes: as many as the seeding gives, but none that the code before them reached.
+void markRoutinePrefixes(const ProgramImage& image, SeedScheme scheme, ImageMap& map);
+
+// An 8 KB ROM's last four bytes, its checksums, as bytes when the flow has not reached them.
+void markChecksums(const ProgramImage& image, ImageMap& map);
+
+// Classifies each run of free bytes: a string whose last byte has its top bit set as ASP,
+// a run of printable characters as ASC, a run of zeros as BSZ, a word that points at a
+// reached instruction as DEF; what is left stays free when the line decoder reads it as
+// instructions that end exactly where it ends, the last of them ending a path, and becomes
+// BYT otherwise.
+void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map);

@@ -1,0 +1,175 @@
+// The flow of control through the image (flow.h).
+#include "analysis/flow.h"
+
+#include <string>
+
+#include "disasm/instruction_decoder.h"
+#include "disasm/opcode_table.h"
+
+namespace {
+
+constexpr uint8_t OPCODE_RTN = 0236;
+constexpr uint8_t OPCODE_JMP = 0360;
+constexpr uint8_t OPCODE_JSB_INDEXED = 0306;
+constexpr uint8_t OPCODE_JSB_DIRECT = 0316;
+constexpr uint8_t FIRST_JUMP = 0360;
+constexpr int WORD_BYTES = 2;
+constexpr uint8_t ROM_NUMBER_OF_SYSTEM = 0;
+
+uint8_t merged(uint8_t known, uint8_t incoming) { return known == incoming ? known : REGISTER_UNKNOWN; }
+
+struct Walker {
+    DecodeInputs& inputs;
+    const std::vector<InlineRoutine>& routines;
+    ImageMap& map;
+    std::vector<bool> reached; // an instruction start some path has come to
+    std::vector<PathStart> pending;
+};
+
+int64_t offsetOfAddress(const ProgramImage& image, uint16_t address) {
+    return static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
+}
+
+void addPath(Walker& w, int64_t offset, uint8_t arp, uint8_t drp, bool target) {
+    if (!inImage(w.map, offset)) return;
+    if (target) w.map.isTarget[static_cast<size_t>(offset)] = true;
+    w.pending.push_back({offset, arp, drp});
+}
+
+// The table of DEF words behind an indexed call: every word from the table's address on
+// that points into the image and lies on free bytes; each word's target is a path start.
+void followTable(Walker& w, uint16_t table) {
+    const ProgramImage& image = w.inputs.image;
+    for (int64_t at = offsetOfAddress(image, table); isFreeRange(w.map, at, WORD_BYTES); at += WORD_BYTES) {
+        if (at != offsetOfAddress(image, table) && w.map.isTarget[static_cast<size_t>(at)]) return;
+        const int64_t target = offsetOfAddress(image, imageWord(image, at));
+        if (!inImage(w.map, target) || (target >= at && target < at + WORD_BYTES)) return;
+        claimData(w.map, at, WORD_BYTES, KIND_DEF, 0);
+        addPath(w, target, REGISTER_UNKNOWN, REGISTER_UNKNOWN, true);
+    }
+}
+
+// The in-line parameters behind a call at `after`; returns the offset behind them, or -1
+// when they do not fit on free bytes (the path ends there).
+int64_t takeParameters(Walker& w, const InlineParameters& parameters, int64_t after) {
+    const ProgramImage& image = w.inputs.image;
+    if (!isFreeRange(w.map, after, inlineLength(parameters))) return -1;
+    int64_t at = after;
+    for (int i = 0; i < parameters.definitionWords; ++i, at += WORD_BYTES) {
+        bool ofSystem = imageByte(image, at + WORD_BYTES) == ROM_NUMBER_OF_SYSTEM;
+        claimData(w.map, at, WORD_BYTES, KIND_DEF, 0, i == 0 && ofSystem);
+    }
+    for (int i = 0; i < parameters.bytes; ++i, ++at) claimData(w.map, at, 1, KIND_BYT, 0);
+    return at;
+}
+
+// Marks the instruction at the start and queues where its paths go.
+void step(Walker& w, const PathStart& start) {
+    ImageMap& map = w.map;
+    const size_t at = static_cast<size_t>(start.offset);
+    uint8_t arp = start.arp;
+    uint8_t drp = start.drp;
+    int64_t length = 0;
+    if (w.reached[at]) {
+        arp = merged(map.arp[at], arp);
+        drp = merged(map.drp[at], drp);
+        if (arp == map.arp[at] && drp == map.drp[at]) return;
+        length = map.codeLength[at];
+    } else if (map.role[at] != ROLE_FREE) {
+        return; // data, or the middle of a reached instruction
+    }
+    FlowStep s = decodeStep(w.inputs, start.offset, arp, drp);
+    if (length == 0) {
+        if (!isFreeRange(map, start.offset, s.length)) return;
+        length = s.length;
+        for (int64_t o = start.offset; o < start.offset + length; ++o) map.role[static_cast<size_t>(o)] = ROLE_CODE;
+        map.itemStart[at] = true;
+        map.codeLength[at] = static_cast<uint8_t>(length);
+        w.reached[at] = true;
+    }
+    map.arp[at] = arp;
+    map.drp[at] = drp;
+
+    const ProgramImage& image = w.inputs.image;
+    const int64_t next = start.offset + length;
+    const int64_t target = s.hasAddress ? offsetOfAddress(image, s.address) : -1;
+    auto pathEnds = [&] {
+        if (inImage(map, next)) map.afterPathEnd[static_cast<size_t>(next)] = true;
+    };
+    if (s.isGto) {
+        addPath(w, target, REGISTER_UNKNOWN, REGISTER_UNKNOWN, true);
+        pathEnds();
+        return;
+    }
+    if (s.opcode == OPCODE_RTN) {
+        pathEnds();
+        return;
+    }
+    if (s.opcode >= FIRST_JUMP) {
+        addPath(w, target, s.arpAfter, s.drpAfter, true);
+        if (s.opcode == OPCODE_JMP) {
+            pathEnds();
+            return;
+        }
+        addPath(w, next, s.arpAfter, s.drpAfter, false);
+        return;
+    }
+    if (s.opcode == OPCODE_JSB_DIRECT) {
+        // The routine starts with the caller's pointers; after it, nothing is known of them.
+        addPath(w, target, arp, drp, true);
+        const InlineParameters* parameters = inlineParametersAt(w.routines, s.address);
+        int64_t behind = parameters ? takeParameters(w, *parameters, next) : next;
+        if (behind >= 0) addPath(w, behind, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false);
+        return;
+    }
+    if (s.opcode == OPCODE_JSB_INDEXED) {
+        followTable(w, s.address);
+        addPath(w, next, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false);
+        return;
+    }
+    addPath(w, next, s.arpAfter, s.drpAfter, false);
+}
+
+} // namespace
+
+FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp) {
+    const ProgramImage& image = inputs.image;
+    DisasmState state;
+    state.position = addressKey(static_cast<uint32_t>(image.base + offset));
+    state.itemOffset = offset;
+    state.currentArp = arp;
+    state.currentDrp = drp;
+    LineReferences references;
+    references.quiet = true;
+    state.references = &references;
+    std::string line;
+    appendInstruction(line, inputs, state, nullptr);
+
+    FlowStep s;
+    s.length = state.itemOffset - offset;
+    s.opcode = imageByte(image, state.lastItem.opcode);
+    s.isGto = state.lastItem.isGto;
+    s.arpAfter = state.currentArp;
+    s.drpAfter = state.currentDrp;
+    for (const LineReference& reference : references.references) {
+        if (reference.kind == REF_LITERAL || reference.kind == REF_DIRECT) continue;
+        s.hasAddress = true;
+        s.address = reference.target;
+    }
+    return s;
+}
+
+void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
+                const std::vector<PathStart>& starts) {
+    Walker w{inputs, routines, map, std::vector<bool>(static_cast<size_t>(map.size), false), {}};
+    for (size_t o = 0; o < w.reached.size(); ++o) w.reached[o] = map.role[o] == ROLE_CODE && map.itemStart[o];
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) w.pending.push_back(*it);
+    for (const PathStart& start : starts) {
+        if (inImage(map, start.offset)) map.isTarget[static_cast<size_t>(start.offset)] = true;
+    }
+    while (!w.pending.empty()) {
+        PathStart start = w.pending.back();
+        w.pending.pop_back();
+        if (inImage(map, start.offset)) step(w, start);
+    }
+}

@@ -1,0 +1,39 @@
+// Following the flow of control: from each entry point the instructions are decoded one
+// after another with the line decoder's own instruction decoder, with the register
+// pointers ARP and DRP carried along every path. A conditional jump goes both ways; JMP,
+// GTO and RTN end a path; a call goes on behind itself, or behind the parameters of a
+// routine that takes them in-line; an indexed call goes through a table of DEF words,
+// whose targets are followed too. Every reached instruction is marked in the map; where
+// a path runs into data or into the middle of a reached instruction, it ends there.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/image_map.h"
+#include "analysis/inline_parameters.h"
+#include "disasm/disasm_state.h"
+
+// Where a path starts, with the register pointers in force there.
+struct PathStart {
+    int64_t offset = 0;
+    uint8_t arp = REGISTER_UNKNOWN;
+    uint8_t drp = REGISTER_UNKNOWN;
+};
+
+// One instruction as the decoder reads it at an offset with the given register pointers.
+struct FlowStep {
+    int64_t length = 1;
+    uint8_t opcode = 0; // the instruction byte, after merged prefixes (a lone prefix: itself)
+    bool isGto = false;
+    uint8_t arpAfter = REGISTER_UNKNOWN;
+    uint8_t drpAfter = REGISTER_UNKNOWN;
+    bool hasAddress = false; // a jump, call, GTO or indexed operand's address
+    uint16_t address = 0;
+};
+FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp);
+
+// Follows every path from the starts (and from the targets found on the way) through the
+// free bytes of the map, marking what it reaches.
+void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
+                const std::vector<PathStart>& starts);
