@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int MOST_SETTLING_ROUNDS = 16;
+constexpr int MOST_STRETCH_ROUNDS = 4;
 
 uint32_t addressOf(const ProgramImage& image, int64_t offset) {
     return static_cast<uint32_t>(static_cast<int64_t>(image.base) + offset) & 0xFFFF;
@@ -43,7 +44,8 @@ Annotation* recordAt(DecodeInputs& inputs, int64_t offset) {
 }
 
 // The region records of the map: a .cod where code (reached, or left to decode as today)
-// follows data or starts the body, and each data item's directive.
+// follows data or a lone prefix or starts the body, a .drp where lone prefixes start, and
+// each data item's directive.
 void writeRegions(DecodeInputs& inputs, const ImageMap& map, int64_t first) {
     for (int64_t o = first; o < map.size; ++o) {
         const size_t at = static_cast<size_t>(o);
@@ -51,7 +53,10 @@ void writeRegions(DecodeInputs& inputs, const ImageMap& map, int64_t first) {
         if (map.role[at] == ROLE_DATA) {
             if (map.itemStart[at])
                 setRegion(inputs, o, static_cast<AnnotationKind>(map.dataKind[at]), map.dataCount[at], map.definitionOfRom[at]);
-        } else if (afterData && (map.role[at] == ROLE_FREE || map.itemStart[at])) {
+        } else if (map.lonePrefix[at]) {
+            // A prefix that a path jumps past is an item of its own, as .drp makes it.
+            if (o == first || !map.lonePrefix[at - 1]) setRegion(inputs, o, KIND_DRP, 0, false);
+        } else if ((afterData || (o > first && map.lonePrefix[at - 1])) && (map.role[at] == ROLE_FREE || map.itemStart[at])) {
             setRegion(inputs, o, KIND_COD, 0, false);
         }
     }
@@ -222,10 +227,18 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     for (int64_t vector : markVectors(image, map)) entries.push_back(vector);
 
     const std::vector<InlineRoutine> routines = findInlineRoutines(inputs.globals);
-    followFlow(inputs, routines, map, startsAt(entries));
-    followFlow(inputs, routines, map, globalEntries(inputs, first));
+    followFlow(inputs, routines, map, startsAt(entries), false);
+    followFlow(inputs, routines, map, globalEntries(inputs, first), true);
     if (seeded) markRoutinePrefixes(image, scheme, map);
     markChecksums(image, map);
+    // Code that no path reaches (called through computed addresses) where it reads as code
+    // that refers to code: each such run's start is an entry point on trial.
+    for (int round = 0; round < MOST_STRETCH_ROUNDS; ++round) {
+        const std::vector<int64_t> stretches = codeLikeStretches(inputs, map);
+        const RoleCounts before = countRoles(map, first);
+        followFlow(inputs, routines, map, startsAt(stretches), true);
+        if (countRoles(map, first).code == before.code) break;
+    }
     classifyFreeBytes(inputs, map);
 
     writeRegions(inputs, map, first);

@@ -19,7 +19,7 @@ constexpr int SHORTEST_ASC = 4;      // printable characters in a row that read 
 constexpr int SHORTEST_ASP = 3;      // characters of a string, its last one included
 constexpr int SHORTEST_ZEROS = 2;
 constexpr uint16_t LONGEST_COUNT = 0377; // a BYT, ASC or BSZ directive's count
-constexpr uint8_t OPCODE_RTN = 0236;
+constexpr uint8_t OPCODE_JSB_DIRECT = 0316;
 constexpr uint8_t OPCODE_JMP = 0360;
 
 int64_t offsetOf(const ProgramImage& image, int64_t address) { return address - static_cast<int64_t>(image.base); }
@@ -105,19 +105,34 @@ void markChecksums(const ProgramImage& image, ImageMap& map) {
 
 namespace {
 
-// Whether the line decoder reads [from, to) as instructions that end exactly at `to`, the
-// last of them ending a path.
-bool readsAsCode(DecodeInputs& inputs, int64_t from, int64_t to) {
+// Whether the line decoder reads [from, to) as code that refers to code: a call, jump or
+// GTO whose target is a reached instruction, a global of the system, or an instruction of
+// the stretch itself.
+bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_t to) {
+    const ProgramImage& image = inputs.image;
     uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
-    FlowStep last;
-    int64_t at = from;
-    while (at < to) {
-        last = decodeStep(inputs, at, arp, drp);
-        arp = last.arpAfter;
-        drp = last.drpAfter;
-        at += last.length;
+    std::vector<int64_t> starts;
+    std::vector<uint16_t> targets;
+    for (int64_t at = from; at < to;) {
+        const FlowStep s = decodeStep(inputs, at, arp, drp);
+        starts.push_back(at);
+        if (s.hasAddress && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_DIRECT || s.isGto))
+            targets.push_back(s.address);
+        arp = s.arpAfter;
+        drp = s.drpAfter;
+        at += s.length;
     }
-    return at == to && (last.opcode == OPCODE_RTN || last.opcode == OPCODE_JMP || last.isGto);
+    for (uint16_t address : targets) {
+        const int64_t target = offsetOf(image, address);
+        if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE &&
+            map.itemStart[static_cast<size_t>(target)])
+            return true;
+        if (findGlobalByValue(inputs.globals, image, address, true) != nullptr) return true;
+        for (int64_t start : starts) {
+            if (start == target) return true;
+        }
+    }
+    return false;
 }
 
 // The item that the bytes at `at` (free, below `end`) read as, claimed; returns its length,
@@ -154,7 +169,7 @@ int64_t claimByContent(const ProgramImage& image, ImageMap& map, int64_t at, int
 
 // The bytes [from, to) that no item took: code as today where they read as code, else BYT.
 void settleRest(DecodeInputs& inputs, ImageMap& map, int64_t from, int64_t to) {
-    if (from >= to || readsAsCode(inputs, from, to)) return;
+    if (from >= to || readsAsCode(inputs, map, from, to)) return;
     for (int64_t at = from; at < to; at += LONGEST_COUNT) {
         const int64_t length = to - at < LONGEST_COUNT ? to - at : LONGEST_COUNT;
         claimData(map, at, length, KIND_BYT, static_cast<uint16_t>(length));
@@ -162,6 +177,22 @@ void settleRest(DecodeInputs& inputs, ImageMap& map, int64_t from, int64_t to) {
 }
 
 } // namespace
+
+std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map) {
+    std::vector<int64_t> starts;
+    int64_t at = 0;
+    while (at < map.size) {
+        if (map.role[static_cast<size_t>(at)] != ROLE_FREE) {
+            ++at;
+            continue;
+        }
+        int64_t end = at;
+        while (end < map.size && map.role[static_cast<size_t>(end)] == ROLE_FREE) ++end;
+        if (readsAsCode(inputs, map, at, end)) starts.push_back(at);
+        at = end;
+    }
+    return starts;
+}
 
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
     const ProgramImage& image = inputs.image;

@@ -27,9 +27,12 @@ void markRoutinePrefixes(const ProgramImage& image, SeedScheme scheme, ImageMap&
 // An 8 KB ROM's last four bytes, its checksums, as bytes when the flow has not reached them.
 void markChecksums(const ProgramImage& image, ImageMap& map);
 
+// The first byte of each run of free bytes that the line decoder reads as code that calls or
+// jumps to code (a reached instruction, a global, or an instruction of the run itself).
+std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map);
+
 // Classifies each run of free bytes: a string whose last byte has its top bit set as ASP,
 // a run of printable characters as ASC, a run of zeros as BSZ, a word that points at a
-// reached instruction as DEF; what is left stays free when the line decoder reads it as
-// instructions that end exactly where it ends, the last of them ending a path, and becomes
-// BYT otherwise.
+// reached instruction as DEF; what is left stays free (decoded as today) where the line
+// decoder reads it as code that calls or jumps to code, and becomes BYT otherwise.
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map);

@@ -2,6 +2,7 @@
 #include "analysis/flow.h"
 
 #include <string>
+#include <utility>
 
 #include "disasm/instruction_decoder.h"
 #include "disasm/opcode_table.h"
@@ -24,6 +25,8 @@ struct Walker {
     ImageMap& map;
     std::vector<bool> reached; // an instruction start some path has come to
     std::vector<PathStart> pending;
+    std::vector<PathStart> tableTargets; // followed afterwards, each on trial
+    int conflicts = 0; // paths that ran into data or into the middle of an instruction
 };
 
 int64_t offsetOfAddress(const ProgramImage& image, uint16_t address) {
@@ -45,7 +48,7 @@ void followTable(Walker& w, uint16_t table) {
         const int64_t target = offsetOfAddress(image, imageWord(image, at));
         if (!inImage(w.map, target) || (target >= at && target < at + WORD_BYTES)) return;
         claimData(w.map, at, WORD_BYTES, KIND_DEF, 0);
-        addPath(w, target, REGISTER_UNKNOWN, REGISTER_UNKNOWN, true);
+        w.tableTargets.push_back({target, REGISTER_UNKNOWN, REGISTER_UNKNOWN});
     }
 }
 
@@ -63,6 +66,62 @@ int64_t takeParameters(Walker& w, const InlineParameters& parameters, int64_t af
     return at;
 }
 
+// A prefix byte as an instruction of its own: it selects its register, and the next byte
+// starts the next instruction.
+FlowStep lonePrefixStep(const ProgramImage& image, int64_t offset, uint8_t arp, uint8_t drp) {
+    FlowStep s;
+    s.opcode = imageByte(image, offset);
+    s.arpAfter = isArpByte(s.opcode) ? prefixRegister(s.opcode) : arp;
+    s.drpAfter = isArpByte(s.opcode) ? drp : prefixRegister(s.opcode);
+    return s;
+}
+
+// A path that comes to a prefix merged into a reached instruction, or to its opcode:
+// the prefixes in front of the offset become items of their own. Returns whether it did.
+bool splitAtPrefix(Walker& w, int64_t offset) {
+    ImageMap& map = w.map;
+    for (int64_t first = offset - 1; first >= offset - 2 && first >= 0; --first) {
+        const size_t f = static_cast<size_t>(first);
+        if (!w.reached[f]) continue;
+        const int64_t split = offset - first;
+        if (split > map.prefixBytes[f]) return false;
+        const size_t at = static_cast<size_t>(offset);
+        map.codeLength[at] = static_cast<uint8_t>(map.codeLength[f] - split);
+        map.prefixBytes[at] = static_cast<uint8_t>(map.prefixBytes[f] - split);
+        map.arp[at] = map.arp[f];
+        map.drp[at] = map.drp[f];
+        map.itemStart[at] = true;
+        w.reached[at] = true;
+        for (int64_t o = first; o < offset; ++o) {
+            const size_t p = static_cast<size_t>(o);
+            FlowStep alone = lonePrefixStep(w.inputs.image, o, map.arp[p], map.drp[p]);
+            map.itemStart[p] = true;
+            w.reached[p] = true;
+            map.codeLength[p] = 1;
+            map.prefixBytes[p] = 0;
+            map.lonePrefix[p] = true;
+            if (o + 1 < offset) {
+                map.arp[p + 1] = alone.arpAfter;
+                map.drp[p + 1] = alone.drpAfter;
+            } else {
+                map.arp[at] = alone.arpAfter;
+                map.drp[at] = alone.drpAfter;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+// Whether a reached instruction starts among the prefixes that the instruction at the
+// offset would merge.
+bool mergesOverReached(const Walker& w, int64_t offset, const FlowStep& s) {
+    for (int64_t o = offset + 1; o <= offset + s.prefixBytes && inImage(w.map, o); ++o) {
+        if (w.reached[static_cast<size_t>(o)]) return true;
+    }
+    return false;
+}
+
 // Marks the instruction at the start and queues where its paths go.
 void step(Walker& w, const PathStart& start) {
     ImageMap& map = w.map;
@@ -70,21 +129,39 @@ void step(Walker& w, const PathStart& start) {
     uint8_t arp = start.arp;
     uint8_t drp = start.drp;
     int64_t length = 0;
+    if (!w.reached[at] && map.role[at] == ROLE_CODE && splitAtPrefix(w, start.offset)) {
+        // The pointers the prefixes in front leave meet those of the path that came here.
+        w.pending.push_back({start.offset, map.arp[at], map.drp[at]});
+        map.arp[at] = arp;
+        map.drp[at] = drp;
+        return;
+    }
+    if (!w.reached[at] && map.role[at] != ROLE_FREE) {
+        ++w.conflicts; // data, or the middle of a reached instruction
+        return;
+    }
     if (w.reached[at]) {
         arp = merged(map.arp[at], arp);
         drp = merged(map.drp[at], drp);
         if (arp == map.arp[at] && drp == map.drp[at]) return;
         length = map.codeLength[at];
-    } else if (map.role[at] != ROLE_FREE) {
-        return; // data, or the middle of a reached instruction
     }
-    FlowStep s = decodeStep(w.inputs, start.offset, arp, drp);
+    FlowStep s = map.lonePrefix[at] ? lonePrefixStep(w.inputs.image, start.offset, arp, drp)
+                                    : decodeStep(w.inputs, start.offset, arp, drp);
     if (length == 0) {
-        if (!isFreeRange(map, start.offset, s.length)) return;
+        if (mergesOverReached(w, start.offset, s)) {
+            s = lonePrefixStep(w.inputs.image, start.offset, arp, drp);
+            map.lonePrefix[at] = true;
+        }
+        if (!isFreeRange(map, start.offset, s.length)) {
+            ++w.conflicts;
+            return;
+        }
         length = s.length;
         for (int64_t o = start.offset; o < start.offset + length; ++o) map.role[static_cast<size_t>(o)] = ROLE_CODE;
         map.itemStart[at] = true;
         map.codeLength[at] = static_cast<uint8_t>(length);
+        map.prefixBytes[at] = static_cast<uint8_t>(s.prefixBytes);
         w.reached[at] = true;
     }
     map.arp[at] = arp;
@@ -147,6 +224,7 @@ FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t d
 
     FlowStep s;
     s.length = state.itemOffset - offset;
+    s.prefixBytes = state.lastItem.opcode - offset;
     s.opcode = imageByte(image, state.lastItem.opcode);
     s.isGto = state.lastItem.isGto;
     s.arpAfter = state.currentArp;
@@ -159,17 +237,45 @@ FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t d
     return s;
 }
 
-void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
-                const std::vector<PathStart>& starts) {
-    Walker w{inputs, routines, map, std::vector<bool>(static_cast<size_t>(map.size), false), {}};
+namespace {
+
+// Follows the paths from one start to their ends; returns the walker's findings.
+Walker walkFrom(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
+                const PathStart& start) {
+    Walker w{inputs, routines, map, std::vector<bool>(static_cast<size_t>(map.size), false), {}, {}, 0};
     for (size_t o = 0; o < w.reached.size(); ++o) w.reached[o] = map.role[o] == ROLE_CODE && map.itemStart[o];
-    for (auto it = starts.rbegin(); it != starts.rend(); ++it) w.pending.push_back(*it);
-    for (const PathStart& start : starts) {
-        if (inImage(map, start.offset)) map.isTarget[static_cast<size_t>(start.offset)] = true;
-    }
+    if (inImage(map, start.offset)) map.isTarget[static_cast<size_t>(start.offset)] = true;
+    w.pending.push_back(start);
     while (!w.pending.empty()) {
-        PathStart start = w.pending.back();
+        PathStart next = w.pending.back();
         w.pending.pop_back();
-        if (inImage(map, start.offset)) step(w, start);
+        if (inImage(map, next.offset)) step(w, next);
+    }
+    return w;
+}
+
+} // namespace
+
+void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
+                const std::vector<PathStart>& starts, bool onTrial) {
+    std::vector<PathStart> queue(starts.rbegin(), starts.rend());
+    std::vector<bool> trial(queue.size(), onTrial);
+    while (!queue.empty()) {
+        const PathStart start = queue.back();
+        const bool tried = trial.back();
+        queue.pop_back();
+        trial.pop_back();
+        if (!inImage(map, start.offset)) continue;
+        ImageMap before;
+        if (tried) before = map;
+        Walker w = walkFrom(inputs, routines, map, start);
+        if (tried && w.conflicts > 0) {
+            map = std::move(before);
+            continue;
+        }
+        for (auto it = w.tableTargets.rbegin(); it != w.tableTargets.rend(); ++it) {
+            queue.push_back(*it);
+            trial.push_back(true);
+        }
     }
 }

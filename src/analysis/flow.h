@@ -24,6 +24,7 @@ struct PathStart {
 // One instruction as the decoder reads it at an offset with the given register pointers.
 struct FlowStep {
     int64_t length = 1;
+    int64_t prefixBytes = 0; // merged in front of the opcode
     uint8_t opcode = 0; // the instruction byte, after merged prefixes (a lone prefix: itself)
     bool isGto = false;
     uint8_t arpAfter = REGISTER_UNKNOWN;
@@ -34,6 +35,8 @@ struct FlowStep {
 FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp);
 
 // Follows every path from the starts (and from the targets found on the way) through the
-// free bytes of the map, marking what it reaches.
+// free bytes of the map, marking what it reaches. A start on trial, and each target of a
+// table behind an indexed call, counts only when none of its paths runs into data or into
+// the middle of an instruction; otherwise the map stays as it was before it.
 void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
-                const std::vector<PathStart>& starts);
+                const std::vector<PathStart>& starts, bool onTrial);

@@ -11,6 +11,8 @@ ImageMap makeImageMap(int64_t size) {
     map.dataCount.assign(n, 0);
     map.definitionOfRom.assign(n, false);
     map.codeLength.assign(n, 0);
+    map.prefixBytes.assign(n, 0);
+    map.lonePrefix.assign(n, false);
     map.arp.assign(n, REGISTER_UNKNOWN);
     map.drp.assign(n, REGISTER_UNKNOWN);
     map.isTarget.assign(n, false);

@@ -28,6 +28,10 @@ struct ImageMap {
     // every path into it agrees on (REGISTER_UNKNOWN where they disagree), and whether any
     // path has reached it yet.
     std::vector<uint8_t> codeLength;
+    std::vector<uint8_t> prefixBytes; // ARP and DRP bytes merged in front of the opcode
+    // A prefix that a path jumps past: an item of its own, which the line decoder would
+    // otherwise merge into the instruction after it.
+    std::vector<bool> lonePrefix;
     std::vector<uint8_t> arp;
     std::vector<uint8_t> drp;
     // Where a path of the flow starts: an entry point or a target of a jump, call or table.
