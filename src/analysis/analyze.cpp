@@ -16,6 +16,7 @@ namespace {
 
 constexpr int MOST_SETTLING_ROUNDS = 16;
 constexpr int MOST_STRETCH_ROUNDS = 4;
+constexpr uint32_t OPTION_ROM_BASE = 060000; // system ROMs lie below
 
 uint32_t addressOf(const ProgramImage& image, int64_t offset) {
     return static_cast<uint32_t>(static_cast<int64_t>(image.base) + offset) & 0xFFFF;
@@ -226,9 +227,15 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     if (seeded) entries = markHeaderTables(image, scheme, map);
     for (int64_t vector : markVectors(image, map)) entries.push_back(vector);
 
+    // The system's globals inside a system ROM are its routines' entry points, which no
+    // path may run across; inside an option ROM's window they may belong to another ROM,
+    // so there they count only where their paths agree with the rest.
     const std::vector<InlineRoutine> routines = findInlineRoutines(inputs.globals);
+    const std::vector<PathStart> globals = globalEntries(inputs, first);
+    const bool systemRom = inputs.options.isRom && image.base < OPTION_ROM_BASE;
+    if (systemRom) followFlow(inputs, routines, map, globals, false);
     followFlow(inputs, routines, map, startsAt(entries), false);
-    followFlow(inputs, routines, map, globalEntries(inputs, first), true);
+    if (!systemRom) followFlow(inputs, routines, map, globals, true);
     if (seeded) markRoutinePrefixes(image, scheme, map);
     markChecksums(image, map);
     // Code that no path reaches (called through computed addresses) where it reads as code

@@ -15,8 +15,9 @@ constexpr int HEADER_WORDS = 5;
 constexpr int ROM_NUMBER_BYTES = 2;
 constexpr int64_t ROM_SIZE = 8192;
 constexpr int CHECKSUM_BYTES = 4;
-constexpr int SHORTEST_ASC = 4;      // printable characters in a row that read as text
-constexpr int SHORTEST_ASP = 3;      // characters of a string, its last one included
+constexpr int SHORTEST_ASC = 5;      // printable characters in a row that read as text
+constexpr int SHORTEST_ASP = 4;      // characters of a string, its last one included
+// (shorter ones are as often two prefixes and the instruction they select)
 constexpr int SHORTEST_ZEROS = 2;
 constexpr uint16_t LONGEST_COUNT = 0377; // a BYT, ASC or BSZ directive's count
 constexpr uint8_t OPCODE_JSB_DIRECT = 0316;
@@ -52,12 +53,17 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme sche
     for (int i = 0; i < HEADER_WORDS; ++i) markWord(map, words + WORD_BYTES * i);
     const int64_t runtime = imageWord(image, words);
     const int64_t parse = imageWord(image, words + 2 * WORD_BYTES);
-    markStrings(image, map, offsetOf(image, imageWord(image, words + WORD_BYTES)));
-    markStrings(image, map, offsetOf(image, imageWord(image, words + 3 * WORD_BYTES)));
+    // A table that starts where INIT does is empty: the byte there is INIT's code.
+    const int64_t init = imageWord(image, words + 4 * WORD_BYTES);
+    for (int table : {1, 3}) {
+        const int64_t address = imageWord(image, words + table * WORD_BYTES);
+        if (address != init) markStrings(image, map, offsetOf(image, address));
+    }
 
-    std::vector<int64_t> routines{offsetOf(image, imageWord(image, words + 4 * WORD_BYTES))};
-    markWord(map, offsetOf(image, runtime));
-    markWord(map, offsetOf(image, parse));
+    std::vector<int64_t> routines{offsetOf(image, init)};
+    for (int64_t table : {runtime, parse}) {
+        if (table != init) markWord(map, offsetOf(image, table));
+    }
     const std::vector<KeywordTableEntry> entries = readKeywordTable(image, scheme);
     for (bool parseTable : {false, true}) {
         for (const KeywordTableEntry& entry : entries) {
@@ -107,32 +113,36 @@ namespace {
 
 // Whether the line decoder reads [from, to) as code that refers to code: a call, jump or
 // GTO whose target is a reached instruction, a global of the system, or an instruction of
-// the stretch itself.
+// the stretch itself; and none whose target is inside the stretch or reached code but not
+// at an instruction's start.
 bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_t to) {
     const ProgramImage& image = inputs.image;
     uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
-    std::vector<int64_t> starts;
+    std::vector<bool> starts(static_cast<size_t>(to - from), false);
     std::vector<uint16_t> targets;
     for (int64_t at = from; at < to;) {
         const FlowStep s = decodeStep(inputs, at, arp, drp);
-        starts.push_back(at);
+        starts[static_cast<size_t>(at - from)] = true;
         if (s.hasAddress && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_DIRECT || s.isGto))
             targets.push_back(s.address);
         arp = s.arpAfter;
         drp = s.drpAfter;
         at += s.length;
     }
+    bool refersToCode = false;
     for (uint16_t address : targets) {
         const int64_t target = offsetOf(image, address);
-        if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE &&
-            map.itemStart[static_cast<size_t>(target)])
-            return true;
-        if (findGlobalByValue(inputs.globals, image, address, true) != nullptr) return true;
-        for (int64_t start : starts) {
-            if (start == target) return true;
+        if (target >= from && target < to) {
+            if (!starts[static_cast<size_t>(target - from)]) return false;
+            refersToCode = true;
+        } else if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE) {
+            if (!map.itemStart[static_cast<size_t>(target)]) return false;
+            refersToCode = true;
+        } else if (findGlobalByValue(inputs.globals, image, address, true) != nullptr) {
+            refersToCode = true;
         }
     }
-    return false;
+    return refersToCode;
 }
 
 // The item that the bytes at `at` (free, below `end`) read as, claimed; returns its length,

@@ -117,9 +117,27 @@ bool splitAtPrefix(Walker& w, int64_t offset) {
 // offset would merge.
 bool mergesOverReached(const Walker& w, int64_t offset, const FlowStep& s) {
     for (int64_t o = offset + 1; o <= offset + s.prefixBytes && inImage(w.map, o); ++o) {
-        if (w.reached[static_cast<size_t>(o)]) return true;
+        if (w.reached[static_cast<size_t>(o)] || w.map.pinned[static_cast<size_t>(o)]) return true;
     }
     return false;
+}
+
+// Whether an instruction of `length` bytes at the offset would run across a pinned entry.
+bool runsAcrossPinned(const ImageMap& map, int64_t offset, int64_t length) {
+    for (int64_t o = offset + 1; o < offset + length && inImage(map, o); ++o) {
+        if (map.pinned[static_cast<size_t>(o)]) return true;
+    }
+    return false;
+}
+
+// Whether the bytes at an entry point are no instruction's: four prefix bytes in a row,
+// which code never has (text, a table of numbers).
+bool looksLikeData(const ProgramImage& image, int64_t offset) {
+    constexpr int PREFIXES_IN_A_ROW = 4;
+    for (int i = 0; i < PREFIXES_IN_A_ROW; ++i) {
+        if (!isPrefixByte(imageByte(image, offset + i))) return false;
+    }
+    return true;
 }
 
 // Marks the instruction at the start and queues where its paths go.
@@ -153,7 +171,7 @@ void step(Walker& w, const PathStart& start) {
             s = lonePrefixStep(w.inputs.image, start.offset, arp, drp);
             map.lonePrefix[at] = true;
         }
-        if (!isFreeRange(map, start.offset, s.length)) {
+        if (!isFreeRange(map, start.offset, s.length) || runsAcrossPinned(map, start.offset, s.length)) {
             ++w.conflicts;
             return;
         }
@@ -258,7 +276,12 @@ Walker walkFrom(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines
 
 void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
                 const std::vector<PathStart>& starts, bool onTrial) {
-    std::vector<PathStart> queue(starts.rbegin(), starts.rend());
+    std::vector<PathStart> queue;
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        if (!inImage(map, it->offset) || looksLikeData(inputs.image, it->offset)) continue;
+        queue.push_back(*it);
+        if (!onTrial) map.pinned[static_cast<size_t>(it->offset)] = true;
+    }
     std::vector<bool> trial(queue.size(), onTrial);
     while (!queue.empty()) {
         const PathStart start = queue.back();

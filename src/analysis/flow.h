@@ -37,6 +37,8 @@ FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t d
 // Follows every path from the starts (and from the targets found on the way) through the
 // free bytes of the map, marking what it reaches. A start on trial, and each target of a
 // table behind an indexed call, counts only when none of its paths runs into data or into
-// the middle of an instruction; otherwise the map stays as it was before it.
+// the middle of an instruction; otherwise the map stays as it was before it. Starts not on
+// trial are pinned first: no path runs across them. A start whose bytes are four prefixes
+// in a row is no code and is passed over.
 void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
                 const std::vector<PathStart>& starts, bool onTrial);

@@ -16,6 +16,7 @@ ImageMap makeImageMap(int64_t size) {
     map.arp.assign(n, REGISTER_UNKNOWN);
     map.drp.assign(n, REGISTER_UNKNOWN);
     map.isTarget.assign(n, false);
+    map.pinned.assign(n, false);
     map.afterPathEnd.assign(n, false);
     return map;
 }

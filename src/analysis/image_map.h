@@ -36,6 +36,9 @@ struct ImageMap {
     std::vector<uint8_t> drp;
     // Where a path of the flow starts: an entry point or a target of a jump, call or table.
     std::vector<bool> isTarget;
+    // An entry point that no instruction may run across (the header's routines, the
+    // vectors, a system ROM's globals): a path that would, ends before it.
+    std::vector<bool> pinned;
     // The byte right after an instruction that ends a path (RTN, JMP, GTO).
     std::vector<bool> afterPathEnd;
 };
