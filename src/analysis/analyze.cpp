@@ -238,12 +238,11 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     if (!systemRom) followFlow(inputs, routines, map, globals, true);
     if (seeded) markRoutinePrefixes(image, scheme, map);
     markChecksums(image, map);
-    // Code that no path reaches (called through computed addresses) where it reads as code
-    // that refers to code: each such run's start is an entry point on trial.
+    // Code that no path reaches (called through computed addresses): each run that reads as
+    // code that refers to code is an entry point on trial.
     for (int round = 0; round < MOST_STRETCH_ROUNDS; ++round) {
-        const std::vector<int64_t> stretches = codeLikeStretches(inputs, map);
         const RoleCounts before = countRoles(map, first);
-        followFlow(inputs, routines, map, startsAt(stretches), true);
+        followFlow(inputs, routines, map, startsAt(codeLikeStretches(inputs, map)), true);
         if (countRoles(map, first).code == before.code) break;
     }
     classifyFreeBytes(inputs, map);

@@ -11,6 +11,7 @@ constexpr uint8_t LOW_SEVEN_BITS = 0177;
 constexpr uint8_t FIRST_PRINTABLE = 040;
 constexpr uint8_t LAST_PRINTABLE = 0176;
 constexpr int WORD_BYTES = 2;
+constexpr uint8_t PARSED_MARK = 0100; // in a runtime routine's attribute byte
 constexpr int HEADER_WORDS = 5;
 constexpr int ROM_NUMBER_BYTES = 2;
 constexpr int64_t ROM_SIZE = 8192;
@@ -64,9 +65,14 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme sche
     for (int64_t table : {runtime, parse}) {
         if (table != init) markWord(map, offsetOf(image, table));
     }
+    // A keyword has a parse routine when its runtime routine's attribute byte has either
+    // top bit set (as the seeding reads it); the parse table holds words for those only.
     const std::vector<KeywordTableEntry> entries = readKeywordTable(image, scheme);
     for (bool parseTable : {false, true}) {
         for (const KeywordTableEntry& entry : entries) {
+            const int64_t runtimeRoutine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
+            if (parseTable && (!inImage(map, runtimeRoutine) || imageByte(image, runtimeRoutine - 1) < PARSED_MARK))
+                continue;
             const int64_t word = offsetOf(image, parseTable ? entry.parseWord : entry.runtimeWord);
             if (!isFreeRange(map, word, WORD_BYTES)) continue;
             markWord(map, word);

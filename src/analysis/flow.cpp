@@ -130,15 +130,7 @@ bool runsAcrossPinned(const ImageMap& map, int64_t offset, int64_t length) {
     return false;
 }
 
-// Whether the bytes at an entry point are no instruction's: four prefix bytes in a row,
-// which code never has (text, a table of numbers).
-bool looksLikeData(const ProgramImage& image, int64_t offset) {
-    constexpr int PREFIXES_IN_A_ROW = 4;
-    for (int i = 0; i < PREFIXES_IN_A_ROW; ++i) {
-        if (!isPrefixByte(imageByte(image, offset + i))) return false;
-    }
-    return true;
-}
+
 
 // Marks the instruction at the start and queues where its paths go.
 void step(Walker& w, const PathStart& start) {
@@ -226,6 +218,14 @@ void step(Walker& w, const PathStart& start) {
 }
 
 } // namespace
+
+bool looksLikeData(const ProgramImage& image, int64_t offset) {
+    constexpr int PREFIXES_IN_A_ROW = 4;
+    for (int i = 0; i < PREFIXES_IN_A_ROW; ++i) {
+        if (!isPrefixByte(imageByte(image, offset + i))) return false;
+    }
+    return true;
+}
 
 FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp) {
     const ProgramImage& image = inputs.image;

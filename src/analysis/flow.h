@@ -34,6 +34,10 @@ struct FlowStep {
 };
 FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp);
 
+// Whether the bytes at an entry point are no instruction's: four prefix bytes in a row,
+// which code never has (text, a table of numbers).
+bool looksLikeData(const ProgramImage& image, int64_t offset);
+
 // Follows every path from the starts (and from the targets found on the way) through the
 // free bytes of the map, marking what it reaches. A start on trial, and each target of a
 // table behind an indexed call, counts only when none of its paths runs into data or into

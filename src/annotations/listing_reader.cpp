@@ -504,12 +504,12 @@ void applyRegion(Reader& reader, uint32_t key, AnnotationKind kind, bool hasCoun
     if (hasCount) record->aux = aux;
 }
 
-// .arp and .drp with a register number: the pointer in force at the address's line, kept
-// on its record (a bare holder when it has none); the region stays as it is. A number
-// beyond the registers is ignored.
+constexpr int32_t LAST_REGISTER = 077;
+
+// .arp and .drp with a register number (0 to 77): the pointer in force at the address's
+// line, kept on its record (a bare holder when it has none); the region stays as it is.
+// With any other number they are register prefix items, as without one.
 void applyAssumedRegister(Reader& reader, uint32_t key, bool isArp, int32_t number) {
-    constexpr int32_t LAST_REGISTER = 077;
-    if (number < 0 || number > LAST_REGISTER) return;
     Annotation* record = findAtKey(reader.annotations, key);
     if (record == nullptr) record = insert(reader, KIND_LAB, 0, "", key, "", 0);
     if (record == nullptr) return;
@@ -527,7 +527,7 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
         return;
     case DOT_ARP:
     case DOT_DRP:
-        if (dot.hasNumber) {
+        if (dot.hasNumber && dot.number >= 0 && dot.number <= LAST_REGISTER) {
             applyAssumedRegister(reader, key, dot.command == DOT_ARP, dot.number);
             return;
         }
