@@ -15,7 +15,6 @@ constexpr uint8_t OPCODE_JSB_INDEXED = 0306;
 constexpr uint8_t OPCODE_JSB_DIRECT = 0316;
 constexpr uint8_t FIRST_JUMP = 0360;
 constexpr int WORD_BYTES = 2;
-constexpr uint8_t ROM_NUMBER_OF_SYSTEM = 0;
 
 uint8_t merged(uint8_t known, uint8_t incoming) { return known == incoming ? known : REGISTER_UNKNOWN; }
 
@@ -55,13 +54,12 @@ void followTable(Walker& w, uint16_t table) {
 // The in-line parameters behind a call at `after`; returns the offset behind them, or -1
 // when they do not fit on free bytes (the path ends there).
 int64_t takeParameters(Walker& w, const InlineParameters& parameters, int64_t after) {
-    const ProgramImage& image = w.inputs.image;
     if (!isFreeRange(w.map, after, inlineLength(parameters))) return -1;
     int64_t at = after;
-    for (int i = 0; i < parameters.definitionWords; ++i, at += WORD_BYTES) {
-        bool ofSystem = imageByte(image, at + WORD_BYTES) == ROM_NUMBER_OF_SYSTEM;
-        claimData(w.map, at, WORD_BYTES, KIND_DEF, 0, i == 0 && ofSystem);
-    }
+    // The first word is followed by the number of the ROM its address belongs to: the
+    // system's (0), the image's own, or another ROM's, which no label of this image names.
+    for (int i = 0; i < parameters.definitionWords; ++i, at += WORD_BYTES)
+        claimData(w.map, at, WORD_BYTES, KIND_DEF, 0, i == 0);
     for (int i = 0; i < parameters.bytes; ++i, ++at) claimData(w.map, at, 1, KIND_BYT, 0);
     return at;
 }
