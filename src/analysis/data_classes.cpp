@@ -151,28 +151,40 @@ bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_
     return refersToCode;
 }
 
+// How long a text or zero run must be to be taken as data, and whether address words are.
+struct ContentRule {
+    int64_t zeros;
+    int64_t ascLength;
+    int64_t aspLength; // the last character included
+    bool words;
+};
+// Among bytes that no path reaches, and among those that read as code as a whole (where
+// two prefixes and an instruction often look like a short string).
+constexpr ContentRule IN_DATA = {SHORTEST_ZEROS, SHORTEST_ASC, SHORTEST_ASP, true};
+constexpr ContentRule IN_CODE = {4, 8, 6, false};
+
 // The item that the bytes at `at` (free, below `end`) read as, claimed; returns its length,
 // 0 when the byte is left for BYT or code.
-int64_t claimByContent(const ProgramImage& image, ImageMap& map, int64_t at, int64_t end) {
+int64_t claimByContent(const ProgramImage& image, ImageMap& map, int64_t at, int64_t end, const ContentRule& rule) {
     auto byte = [&](int64_t o) { return imageByte(image, o); };
     int64_t run = at;
     while (run < end && byte(run) == 0 && run - at < LONGEST_COUNT) ++run;
-    if (run - at >= SHORTEST_ZEROS) {
+    if (run - at >= rule.zeros) {
         claimData(map, at, run - at, KIND_BSZ, static_cast<uint16_t>(run - at));
         return run - at;
     }
     run = at;
     while (run < end && printable(byte(run))) ++run;
-    if (run < end && (byte(run) & TOP_BIT) && printable(byte(run) & LOW_SEVEN_BITS) && run + 1 - at >= SHORTEST_ASP) {
+    if (run < end && (byte(run) & TOP_BIT) && printable(byte(run) & LOW_SEVEN_BITS) && run + 1 - at >= rule.aspLength) {
         claimData(map, at, run + 1 - at, KIND_ASP, 0);
         return run + 1 - at;
     }
-    if (run - at >= SHORTEST_ASC) {
+    if (run - at >= rule.ascLength) {
         const int64_t length = run - at < LONGEST_COUNT ? run - at : LONGEST_COUNT;
         claimData(map, at, length, KIND_ASC, static_cast<uint16_t>(length));
         return length;
     }
-    if (at + WORD_BYTES <= end) {
+    if (rule.words && at + WORD_BYTES <= end) {
         const int64_t target = offsetOf(image, imageWord(image, at));
         if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE &&
             map.itemStart[static_cast<size_t>(target)]) {
@@ -220,9 +232,11 @@ void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
         }
         int64_t end = at;
         while (end < map.size && map.role[static_cast<size_t>(end)] == ROLE_FREE) ++end;
+        // In a run that reads as code as a whole, only long texts and zero runs are data.
+        const ContentRule& rule = readsAsCode(inputs, map, at, end) ? IN_CODE : IN_DATA;
         int64_t rest = at;
         while (at < end) {
-            int64_t length = claimByContent(image, map, at, end);
+            int64_t length = claimByContent(image, map, at, end, rule);
             if (length == 0) {
                 ++at;
                 continue;

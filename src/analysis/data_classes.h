@@ -31,7 +31,8 @@ void markChecksums(const ProgramImage& image, ImageMap& map);
 // jumps to code (a reached instruction, a global, or an instruction of the run itself).
 std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map);
 
-// Classifies each run of free bytes: a string whose last byte has its top bit set as ASP,
+// Leaves each run of free bytes that reads as code that calls or jumps to code as it is
+// (decoded as today); classifies every other: a string whose last byte has its top bit set as ASP,
 // a run of printable characters as ASC, a run of zeros as BSZ, a word that points at a
 // reached instruction as DEF; what is left stays free (decoded as today) where the line
 // decoder reads it as code that calls or jumps to code, and becomes BYT otherwise.
