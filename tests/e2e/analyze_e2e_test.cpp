@@ -51,6 +51,7 @@ struct ExpectedLine {
     unsigned address;
     std::string text;
     bool labelled = false;
+    std::string label = ""; // the label it must have, when not empty
 };
 
 struct AnalyzeCase {
@@ -148,6 +149,31 @@ const std::vector<AnalyzeCase> CASES = {
      {{020000, "JSB  X22,"}, {020010, "DEF  ", true}, {020012, "DEF  "}, {020014, "RTN", true},
       {020016, "RTN", true}},
      {}},
+    // The loop jumps back past the DRP to the load: the DRP is a line of its own, the load
+    // starts a line with R30 in force.
+    {"JumpPastAPrefix",
+     {0130, 0260, 0, 0100,  // 20000: DRP R30, LDBD R30,=40000
+      0362, 0373,           // 20004: JOD 20001
+      0236},                // 20006: RTN
+     {"-a2"},
+     "START   DAD 20000\r\n",
+     {{020000, "DRP  R30", true}, {020001, "LDBD R30,=", true}, {020004, "JOD"}},
+     {}},
+    // A system ROM's globals inside the image are entry points and name their lines; the
+    // routine that only a global leads to is code, the bytes that nothing reaches are not.
+    {"GlobalsNameTheirLines",
+     {0316, 006, 040,       // 20000: JSB =REWIND
+      0236,                 // 20003: RTN
+      0377, 0377,           // 20004: nothing reaches these
+      0236,                 // 20006: REWIND: RTN
+      0122, 0250, 1, 0236}, // 20007: SPARE: LDB R22,=1; RTN
+     {"-a2"},
+     "START   DAD 20000\r\nREWIND  DAD 20006\r\nSPARE   DAD 20007\r\n",
+     {{020000, "JSB  =REWIND", true, "START"},
+      {020004, "BYT  377"},
+      {020006, "RTN", true, "REWIND"},
+      {020007, "LDB  R22,=1", true, "SPARE"}},
+     {}},
 };
 
 void PrintTo(const AnalyzeCase& c, std::ostream* out) { *out << c.what; }
@@ -180,6 +206,9 @@ TEST_P(AnalyzeImages, FirstListingShowsTheRule) {
             << "at " << octal(expected.address) << ": " << line;
         if (expected.labelled) {
             EXPECT_NE(labelOf(line), "") << line;
+        }
+        if (!expected.label.empty()) {
+            EXPECT_EQ(labelOf(line), expected.label) << line;
         }
     }
     for (unsigned inside : c.notLineStarts) EXPECT_EQ(bodyLine(listing, inside), "") << octal(inside);
