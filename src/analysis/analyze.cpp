@@ -88,6 +88,14 @@ std::vector<PathStart> globalEntries(DecodeInputs& inputs, int64_t first) {
     return starts;
 }
 
+// Pins the entry points that do not read as data: no path runs across one.
+void pinEntries(const DecodeInputs& inputs, ImageMap& map, const std::vector<PathStart>& starts) {
+    for (const PathStart& start : starts) {
+        if (inImage(map, start.offset) && !looksLikeData(inputs.image, start.offset))
+            map.pinned[static_cast<size_t>(start.offset)] = true;
+    }
+}
+
 std::vector<PathStart> startsAt(const std::vector<int64_t>& offsets) {
     std::vector<PathStart> starts;
     for (int64_t offset : offsets) starts.push_back({offset, REGISTER_UNKNOWN, REGISTER_UNKNOWN});
@@ -227,15 +235,15 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     if (seeded) entries = markHeaderTables(image, scheme, map);
     for (int64_t vector : markVectors(image, map)) entries.push_back(vector);
 
-    // The system's globals inside a system ROM are its routines' entry points, which no
-    // path may run across; inside an option ROM's window they may belong to another ROM,
-    // so there they count only where their paths agree with the rest.
+    // The system's globals inside a system ROM are its routines' entry points (or tables),
+    // which no path may run across; inside an option ROM's window they may belong to
+    // another ROM. Either way a global counts only where its paths agree with the rest.
     const std::vector<InlineRoutine> routines = findInlineRoutines(inputs.globals);
     const std::vector<PathStart> globals = globalEntries(inputs, first);
     const bool systemRom = inputs.options.isRom && image.base < OPTION_ROM_BASE;
-    if (systemRom) followFlow(inputs, routines, map, globals, false);
+    if (systemRom) pinEntries(inputs, map, globals);
     followFlow(inputs, routines, map, startsAt(entries), false);
-    if (!systemRom) followFlow(inputs, routines, map, globals, true);
+    followFlow(inputs, routines, map, globals, true);
     if (seeded) markRoutinePrefixes(image, scheme, map);
     markChecksums(image, map);
     // Code that no path reaches (called through computed addresses): each run that reads as

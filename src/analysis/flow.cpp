@@ -161,7 +161,10 @@ void step(Walker& w, const PathStart& start) {
             s = lonePrefixStep(w.inputs.image, start.offset, arp, drp);
             map.lonePrefix[at] = true;
         }
-        if (!isFreeRange(map, start.offset, s.length) || runsAcrossPinned(map, start.offset, s.length)) {
+        // An instruction across a pinned entry point: the path ends before it (a byte in
+        // front of a routine's entry is the routine's attribute, not code).
+        if (runsAcrossPinned(map, start.offset, s.length)) return;
+        if (!isFreeRange(map, start.offset, s.length)) {
             ++w.conflicts;
             return;
         }
