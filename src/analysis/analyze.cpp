@@ -2,6 +2,7 @@
 // records that make the body decode as the flow reads it.
 #include "analysis/analyze.h"
 
+#include <string_view>
 #include <vector>
 
 #include "analysis/data_classes.h"

@@ -29,8 +29,15 @@ int64_t offsetOf(const ProgramImage& image, int64_t address) { return address - 
 bool printable(uint8_t byte) { return byte >= FIRST_PRINTABLE && byte <= LAST_PRINTABLE; }
 
 // A table of strings, each ending at the byte with its top bit set, up to the 377 that
-// stands where a string would start.
-void markStrings(const ProgramImage& image, ImageMap& map, int64_t offset) {
+// stands where a string would start; or up to a routine of the header's tables, when a
+// string would take the routine or the byte in front of it (a table without its 377).
+void markStrings(const ProgramImage& image, ImageMap& map, int64_t offset, const std::vector<int64_t>& routines) {
+    auto takesRoutine = [&](int64_t first, int64_t last) {
+        for (int64_t routine : routines) {
+            if (routine >= first && routine - 1 <= last) return true;
+        }
+        return false;
+    };
     while (inImage(map, offset)) {
         if (imageByte(image, offset) == TABLE_END) {
             claimData(map, offset, 1, KIND_BYT, 1);
@@ -38,7 +45,8 @@ void markStrings(const ProgramImage& image, ImageMap& map, int64_t offset) {
         }
         int64_t end = offset;
         while (inImage(map, end) && !(imageByte(image, end) & TOP_BIT)) ++end;
-        if (!inImage(map, end) || !claimData(map, offset, end - offset + 1, KIND_ASP, 0)) return;
+        if (!inImage(map, end) || takesRoutine(offset, end)) return;
+        if (!claimData(map, offset, end - offset + 1, KIND_ASP, 0)) return;
         offset = end + 1;
     }
 }
@@ -54,13 +62,7 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme sche
     for (int i = 0; i < HEADER_WORDS; ++i) markWord(map, words + WORD_BYTES * i);
     const int64_t runtime = imageWord(image, words);
     const int64_t parse = imageWord(image, words + 2 * WORD_BYTES);
-    // A table that starts where INIT does is empty: the byte there is INIT's code.
     const int64_t init = imageWord(image, words + 4 * WORD_BYTES);
-    for (int table : {1, 3}) {
-        const int64_t address = imageWord(image, words + table * WORD_BYTES);
-        if (address != init) markStrings(image, map, offsetOf(image, address));
-    }
-
     std::vector<int64_t> routines{offsetOf(image, init)};
     for (int64_t table : {runtime, parse}) {
         if (table != init) markWord(map, offsetOf(image, table));
@@ -79,6 +81,12 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme sche
             int64_t routine = offsetOf(image, imageWord(image, word));
             if (routine > 0 && inImage(map, routine)) routines.push_back(routine);
         }
+    }
+    // The keyword and message tables. One that starts where INIT does is empty: the byte
+    // there is INIT's code.
+    for (int table : {1, 3}) {
+        const int64_t address = imageWord(image, words + table * WORD_BYTES);
+        if (address != init) markStrings(image, map, offsetOf(image, address), routines);
     }
     return routines;
 }

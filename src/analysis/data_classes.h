@@ -11,8 +11,10 @@
 
 // The header's words (RUNTIM, TOKENS, PARSE, ERMSGS, INIT) as DEF words, the ROM number
 // and its complement as bytes, the keyword table and the message table as ASP strings up
-// to the 377 that ends each (the 377 a byte), and the runtime and parse tables as DEF
-// words, one for each keyword. Returns the routines the tables lead to: INIT first, then
+// to the 377 that ends each (the 377 a byte; a table without one ends before a string
+// that would take a routine or the byte in front of it), and the runtime and parse tables
+// as DEF words, one for each keyword (a parse word only for a keyword whose runtime
+// routine's attribute byte has either top bit set). Returns the routines the tables lead to: INIT first, then
 // the runtime and the parse routines inside the image.
 std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme scheme, ImageMap& map);
 

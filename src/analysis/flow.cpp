@@ -181,25 +181,14 @@ void step(Walker& w, const PathStart& start) {
     const ProgramImage& image = w.inputs.image;
     const int64_t next = start.offset + length;
     const int64_t target = s.hasAddress ? offsetOfAddress(image, s.address) : -1;
-    auto pathEnds = [&] {
-        if (inImage(map, next)) map.afterPathEnd[static_cast<size_t>(next)] = true;
-    };
     if (s.isGto) {
         addPath(w, target, REGISTER_UNKNOWN, REGISTER_UNKNOWN, true);
-        pathEnds();
         return;
     }
-    if (s.opcode == OPCODE_RTN) {
-        pathEnds();
-        return;
-    }
+    if (s.opcode == OPCODE_RTN) return;
     if (s.opcode >= FIRST_JUMP) {
         addPath(w, target, s.arpAfter, s.drpAfter, true);
-        if (s.opcode == OPCODE_JMP) {
-            pathEnds();
-            return;
-        }
-        addPath(w, next, s.arpAfter, s.drpAfter, false);
+        if (s.opcode != OPCODE_JMP) addPath(w, next, s.arpAfter, s.drpAfter, false);
         return;
     }
     if (s.opcode == OPCODE_JSB_DIRECT) {

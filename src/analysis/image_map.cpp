@@ -17,7 +17,6 @@ ImageMap makeImageMap(int64_t size) {
     map.drp.assign(n, REGISTER_UNKNOWN);
     map.isTarget.assign(n, false);
     map.pinned.assign(n, false);
-    map.afterPathEnd.assign(n, false);
     return map;
 }
 

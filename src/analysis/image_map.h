@@ -39,8 +39,6 @@ struct ImageMap {
     // An entry point that no instruction may run across (the header's routines, the
     // vectors, a system ROM's globals): a path that would, ends before it.
     std::vector<bool> pinned;
-    // The byte right after an instruction that ends a path (RTN, JMP, GTO).
-    std::vector<bool> afterPathEnd;
 };
 
 ImageMap makeImageMap(int64_t size);
