@@ -239,7 +239,8 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     // The system's globals inside a system ROM are its routines' entry points (or tables),
     // which no path may run across; inside an option ROM's window they may belong to
     // another ROM. Either way a global counts only where its paths agree with the rest.
-    const std::vector<InlineRoutine> routines = findInlineRoutines(inputs.globals);
+    std::vector<InlineRoutine> routines = findInlineRoutines(inputs.globals);
+    addForwardingRoutines(inputs, routines);
     const std::vector<PathStart> globals = globalEntries(inputs, first);
     const bool systemRom = inputs.options.isRom && image.base < OPTION_ROM_BASE;
     if (systemRom) pinEntries(inputs, map, globals);

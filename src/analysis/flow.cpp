@@ -209,6 +209,57 @@ void step(Walker& w, const PathStart& start) {
 
 } // namespace
 
+namespace {
+
+// The in-line parameters that the routine at `offset` passes on: its main path (falling
+// through conditional jumps, stepping over calls, following JMP and GTO) comes to a routine
+// of the table, by a jump or by falling into it, before any RTN.
+const InlineParameters* forwardedParameters(DecodeInputs& inputs, const std::vector<InlineRoutine>& known,
+                                            int64_t offset) {
+    constexpr int LONGEST_PATH = 64;
+    const ProgramImage& image = inputs.image;
+    uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+    int64_t at = offset;
+    for (int n = 0; n < LONGEST_PATH && at >= 0 && at < static_cast<int64_t>(image.size); ++n) {
+        if (n > 0) {
+            const uint16_t address = static_cast<uint16_t>(image.base + at);
+            if (const InlineParameters* parameters = inlineParametersAt(known, address)) return parameters;
+        }
+        const FlowStep s = decodeStep(inputs, at, arp, drp);
+        if (s.opcode == OPCODE_RTN) return nullptr;
+        if ((s.isGto || s.opcode == OPCODE_JMP) && s.hasAddress) {
+            if (const InlineParameters* parameters = inlineParametersAt(known, s.address)) return parameters;
+            at = offsetOfAddress(image, s.address);
+            arp = drp = REGISTER_UNKNOWN;
+            continue;
+        }
+        at += s.length;
+        arp = s.arpAfter;
+        drp = s.drpAfter;
+        if (s.opcode == OPCODE_JSB_DIRECT) {
+            if (const InlineParameters* parameters = inlineParametersAt(known, s.address)) at += inlineLength(*parameters);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& routines) {
+    constexpr int ROUNDS = 2; // a routine may fall into one that jumps to the table's
+    const ProgramImage& image = inputs.image;
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (int64_t o = 0; o + 2 < static_cast<int64_t>(image.size); ++o) {
+            if (imageByte(image, o) != OPCODE_JSB_DIRECT) continue;
+            const uint16_t target = imageWord(image, o + 1);
+            const int64_t at = offsetOfAddress(image, target);
+            if (at < 0 || at >= static_cast<int64_t>(image.size) || inlineParametersAt(routines, target)) continue;
+            if (const InlineParameters* parameters = forwardedParameters(inputs, routines, at))
+                routines.push_back({target, parameters});
+        }
+    }
+}
+
 bool looksLikeData(const ProgramImage& image, int64_t offset) {
     constexpr int PREFIXES_IN_A_ROW = 4;
     for (int i = 0; i < PREFIXES_IN_A_ROW; ++i) {

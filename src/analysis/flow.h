@@ -34,6 +34,12 @@ struct FlowStep {
 };
 FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp);
 
+// Adds to `routines` the routines of the image that pass their callers' in-line parameters
+// on to one of them: called somewhere in the image (a JSB to them at any byte), and whose
+// main path comes to a routine of the table, by JMP, GTO or falling into it, before any RTN
+// (an error routine of the ROM's own that ends in a jump to ERROR+).
+void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& routines);
+
 // Whether the bytes at an entry point are no instruction's: four prefix bytes in a row,
 // which code never has (text, a table of numbers).
 bool looksLikeData(const ProgramImage& image, int64_t offset);

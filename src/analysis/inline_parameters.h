@@ -27,7 +27,8 @@ struct InlineRoutine {
 };
 
 // The routines of the table that the globals table names (a later DAD entry of the same
-// name wins, as in the seeding).
+// name wins, as in the seeding). The flow adds those of the image that pass the
+// parameters on (flow.h).
 std::vector<InlineRoutine> findInlineRoutines(const GlobalTable& globals);
 
 // The routine called at `target`, or nullptr when its calls take no in-line parameters.

@@ -149,6 +149,18 @@ const std::vector<AnalyzeCase> CASES = {
      {{020000, "JSB  X22,"}, {020010, "DEF  ", true}, {020012, "DEF  "}, {020014, "RTN", true},
       {020016, "RTN", true}},
      {}},
+    // A routine of the ROM's own that ends in GTO ERROR+ passes its callers' error number
+    // on: the byte behind its call is data.
+    {"OwnErrorRoutinePassesItsParameter",
+     {0316, 010, 040,          // 20000: JSB =20010
+      7,                       // 20003: the error number
+      0236,                    // 20004: RTN
+      0, 0, 0,                 // 20005: zero fill
+      0104, 0251, 0210, 015},  // 20010: GTO ERROR+
+     {"-a2"},
+     ERROR_GLOBALS,
+     {{020000, "JSB  ="}, {020003, "BYT  7"}, {020004, "RTN"}, {020010, "GTO ERROR+", true}},
+     {}},
     // The loop jumps back past the DRP to the load: the DRP is a line of its own, the load
     // starts a line with R30 in force.
     {"JumpPastAPrefix",
