@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the first --analyze listing on each real ROM image with its options and reports per
 # image: the run's status, whether a second run leaves the listing as it is, the targets
-# that fall inside a line, the bytes the analysis marks code / text / other data /
-# undecided, and whether the -x source assembles back into the image.
+# that fall inside a line (as the run counts them: every address a line names where a label
+# would stand, data addresses of loads and stores included; and those of jumps, JSB, GTO and
+# DEF lines alone, from the cross-reference), the bytes the analysis marks code / text /
+# other data / undecided, and whether the -x source assembles back into the image.
 #
 #   bench/analyze_roms.sh [KORVAND] [ROMS_FOLDER] [CAPASM_FOLDER]
 #
@@ -14,8 +16,9 @@ CAPASM=$(realpath "${3:-/work/shared/tools/capasm}")
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-printf '%-16s %6s %5s %6s %6s %6s %6s %6s %5s\n' image status fixed inside code text data undec -x
+printf '%-16s %6s %5s %6s %6s %6s %6s %6s %6s %5s\n' image status fixed inside flow code text data undec -x
 total_inside=0
+total_flow=0
 for path in "$ROMS"/roms85/* "$ROMS"/roms87/*; do
     [ -f "$path" ] || continue
     folder=$(basename "$(dirname "$path")")
@@ -38,6 +41,9 @@ for path in "$ROMS"/roms85/* "$ROMS"/roms87/*; do
     inside=$(sed -n 's/^WARNING: targets inside a line, not labelled: \([0-9]*\).*/\1/p' "$dir/first.txt")
     inside=${inside:-0}
     total_inside=$((total_inside + inside))
+    (cd "$dir" && "$TOOL" rom "${options[@]}" --system-globals --xref -q > /dev/null && cp rom.lst xref.lst)
+    flow=$(python3 "$(dirname "$0")/inside_targets.py" "$dir/xref.lst" "$dir/rom.xrf")
+    total_flow=$((total_flow + flow))
     read -r code text data undecided < <(sed -n 's/^Analysis: \([0-9]*\) bytes code, \([0-9]*\) text, \([0-9]*\) other data, \([0-9]*\) undecided.*/\1 \2 \3 \4/p' "$dir/first.txt")
     exact=no
     if (cd "$dir" && "$TOOL" rom "${options[@]}" --system-globals -x -q > /dev/null) &&
@@ -45,8 +51,8 @@ for path in "$ROMS"/roms85/* "$ROMS"/roms87/*; do
        cmp -s "$dir/rom" "$dir/rom.new"; then
         exact=yes
     fi
-    printf '%-16s %6s %5s %6s %6s %6s %6s %6s %5s\n' "$folder/$name" "$status" "$fixed" "$inside" \
+    printf '%-16s %6s %5s %6s %6s %6s %6s %6s %6s %5s\n' "$folder/$name" "$status" "$fixed" "$inside" "$flow" \
         "${code:-?}" "${text:-?}" "${data:-?}" "${undecided:-?}" "$exact"
     [ -n "${KEEP:-}" ] && mkdir -p "$KEEP" && cp "$dir/first.lst" "$KEEP/$folder-$name.lst"
 done
-echo "targets inside a line, all images: $total_inside"
+echo "targets inside a line, all images: $total_inside (jumps, JSB, GTO and DEF: $total_flow)"
