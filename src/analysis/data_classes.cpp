@@ -230,6 +230,33 @@ std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map
     return starts;
 }
 
+std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
+    const ProgramImage& image = inputs.image;
+    std::vector<bool> wanted(static_cast<size_t>(map.size), false);
+    for (int64_t at = 0; at < map.size;) {
+        if (map.role[static_cast<size_t>(at)] != ROLE_FREE) {
+            ++at;
+            continue;
+        }
+        uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+        while (at < map.size && map.role[static_cast<size_t>(at)] == ROLE_FREE) {
+            const FlowStep s = decodeStep(inputs, at, arp, drp);
+            const int64_t target = offsetOf(image, s.address);
+            const bool transfer = s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_DIRECT || s.isGto;
+            if (s.hasAddress && transfer && inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_FREE)
+                wanted[static_cast<size_t>(target)] = true;
+            arp = s.arpAfter;
+            drp = s.drpAfter;
+            at += s.length;
+        }
+    }
+    std::vector<int64_t> targets;
+    for (int64_t o = 0; o < map.size; ++o) {
+        if (wanted[static_cast<size_t>(o)]) targets.push_back(o);
+    }
+    return targets;
+}
+
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
     const ProgramImage& image = inputs.image;
     int64_t at = 0;

@@ -33,6 +33,10 @@ void markChecksums(const ProgramImage& image, ImageMap& map);
 // jumps to code (a reached instruction, a global, or an instruction of the run itself).
 std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map);
 
+// The free bytes that a jump, JSB or GTO of the free bytes, read as the line decoder reads
+// them, names: where code that no path reaches may start.
+std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map);
+
 // Leaves each run of free bytes that reads as code that calls or jumps to code as it is
 // (decoded as today); classifies every other: a string whose last byte has its top bit set as ASP,
 // a run of printable characters as ASC, a run of zeros as BSZ, a word that points at a
