@@ -47,7 +47,7 @@ void followTable(Walker& w, uint16_t table) {
         const int64_t target = offsetOfAddress(image, imageWord(image, at));
         if (!inImage(w.map, target) || (target >= at && target < at + WORD_BYTES)) return;
         claimData(w.map, at, WORD_BYTES, KIND_DEF, 0);
-        w.tableTargets.push_back({target, REGISTER_UNKNOWN, REGISTER_UNKNOWN});
+        w.tableTargets.push_back({target, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false});
     }
 }
 
@@ -139,13 +139,13 @@ void step(Walker& w, const PathStart& start) {
     int64_t length = 0;
     if (!w.reached[at] && map.role[at] == ROLE_CODE && splitAtPrefix(w, start.offset)) {
         // The pointers the prefixes in front leave meet those of the path that came here.
-        w.pending.push_back({start.offset, map.arp[at], map.drp[at]});
+        w.pending.push_back({start.offset, map.arp[at], map.drp[at], start.mayEnd});
         map.arp[at] = arp;
         map.drp[at] = drp;
         return;
     }
     if (!w.reached[at] && map.role[at] != ROLE_FREE) {
-        ++w.conflicts; // data, or the middle of a reached instruction
+        if (!start.mayEnd) ++w.conflicts; // data, or the middle of a reached instruction
         return;
     }
     if (w.reached[at]) {
@@ -165,7 +165,7 @@ void step(Walker& w, const PathStart& start) {
         // front of a routine's entry is the routine's attribute, not code).
         if (runsAcrossPinned(map, start.offset, s.length)) return;
         if (!isFreeRange(map, start.offset, s.length)) {
-            ++w.conflicts;
+            if (!start.mayEnd) ++w.conflicts;
             return;
         }
         length = s.length;
@@ -196,7 +196,10 @@ void step(Walker& w, const PathStart& start) {
         addPath(w, target, arp, drp, true);
         const InlineParameters* parameters = inlineParametersAt(w.routines, s.address);
         int64_t behind = parameters ? takeParameters(w, *parameters, next) : next;
-        if (behind >= 0) addPath(w, behind, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false);
+        if (behind >= 0) {
+            const bool mayEnd = parameters != nullptr;
+            w.pending.push_back({behind, REGISTER_UNKNOWN, REGISTER_UNKNOWN, mayEnd});
+        }
         return;
     }
     if (s.opcode == OPCODE_JSB_INDEXED) {

@@ -19,6 +19,10 @@ struct PathStart {
     int64_t offset = 0;
     uint8_t arp = REGISTER_UNKNOWN;
     uint8_t drp = REGISTER_UNKNOWN;
+    // Behind a call's in-line parameters: a routine that reports an error may not come
+    // back there, so data or an instruction there ends the path without counting against
+    // its start.
+    bool mayEnd = false;
 };
 
 // One instruction as the decoder reads it at an offset with the given register pointers.

@@ -161,6 +161,19 @@ const std::vector<AnalyzeCase> CASES = {
      ERROR_GLOBALS,
      {{020000, "JSB  ="}, {020003, "BYT  7"}, {020004, "RTN"}, {020010, "GTO ERROR+", true}},
      {}},
+    // A global's routine that reports an error right in front of the keyword table: the
+    // error number is data, and the table behind it does not count against the routine.
+    {"ErrorCallRightBeforeATable",
+     {050, 0327, 014, 0140, 044, 0140, 020, 0140, 045, 0140, 030, 0140, // header
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                               // 60014: tables
+      0236,                                                             // 60030: INIT
+      0, 0, 0, 0, 0, 0, 0,                                              // 60031: zero fill
+      0316, 0211, 015, 5,                                               // 60040: JSB =ERROR+
+      0377, 0377},                                                      // 60044: TOKENS, ERMSGS
+     {},
+     ERROR_GLOBALS + "ERRX    DAD 60040\r\n",
+     {{060040, "JSB  =ERROR+", true, "ERRX"}, {060043, "BYT  5"}, {060044, "BYT  377", true}},
+     {}},
     // The loop jumps back past the DRP to the load: the DRP is a line of its own, the load
     // starts a line with R30 in force.
     {"JumpPastAPrefix",
