@@ -13,6 +13,7 @@ constexpr uint8_t OPCODE_RTN = 0236;
 constexpr uint8_t OPCODE_JMP = 0360;
 constexpr uint8_t OPCODE_JSB_INDEXED = 0306;
 constexpr uint8_t OPCODE_JSB_DIRECT = 0316;
+constexpr uint8_t OPCODE_LDMD_INDEXED = 0265;
 constexpr uint8_t FIRST_JUMP = 0360;
 constexpr int WORD_BYTES = 2;
 
@@ -207,6 +208,10 @@ void step(Walker& w, const PathStart& start) {
         addPath(w, next, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false);
         return;
     }
+    // LDMD Rn,Xm,TABLE followed by JSB Xn,...: a call through a table of address words.
+    if (s.opcode == OPCODE_LDMD_INDEXED && s.hasAddress &&
+        decodeStep(w.inputs, next, s.arpAfter, s.drpAfter).opcode == OPCODE_JSB_INDEXED)
+        followTable(w, s.address);
     addPath(w, next, s.arpAfter, s.drpAfter, false);
 }
 

@@ -2,8 +2,9 @@
 // after another with the line decoder's own instruction decoder, with the register
 // pointers ARP and DRP carried along every path. A conditional jump goes both ways; JMP,
 // GTO and RTN end a path; a call goes on behind itself, or behind the parameters of a
-// routine that takes them in-line; an indexed call goes through a table of DEF words,
-// whose targets are followed too. Every reached instruction is marked in the map; where
+// routine that takes them in-line; an indexed call goes through a table of DEF words
+// (its own base address, or that of the indexed LDMD right before it), whose targets are
+// followed too. Every reached instruction is marked in the map; where
 // a path runs into data or into the middle of a reached instruction, it ends there.
 #pragma once
 

@@ -149,6 +149,18 @@ const std::vector<AnalyzeCase> CASES = {
      {{020000, "JSB  X22,"}, {020010, "DEF  ", true}, {020012, "DEF  "}, {020014, "RTN", true},
       {020016, "RTN", true}},
      {}},
+    // The same table behind an indexed load of the address and an indexed call of it.
+    {"DefTableReachedByAnIndexedLoad",
+     {0136, 036, 0265, 012, 040, // 20000: LDMD R36,X36,20012
+      0306, 0, 0,                // 20005: JSB X36,0
+      0236, 0,                   // 20010: RTN, a zero
+      016, 040, 020, 040,        // 20012: DEF 20016, DEF 20020
+      0236, 0, 0236},            // 20016: RTN; 20020: RTN
+     {"-a2"},
+     ERROR_GLOBALS,
+     {{020000, "LDMD R36,X36,"}, {020012, "DEF  ", true}, {020014, "DEF  "}, {020016, "RTN", true},
+      {020020, "RTN", true}},
+     {}},
     // A routine of the ROM's own that ends in GTO ERROR+ passes its callers' error number
     // on: the byte behind its call is data.
     {"OwnErrorRoutinePassesItsParameter",
