@@ -2,7 +2,7 @@
 # of the folders before it in the order the data flows, never of one after it; base/
 # therefore includes no other folder. Run with -DSOURCE_DIR=<project root>; lists every
 # offending include and fails when there is one.
-set(LAYERS base inputs annotations disasm output run)
+set(LAYERS base inputs annotations disasm analysis output run)
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")
 set(offences 0)

@@ -1,7 +1,9 @@
 // Fuzz target: seeding a first listing from an arbitrary image, then reading the seed text
 // back as a listing and writing the listing it gives. The selector byte picks the scheme,
-// the image's base and whether the globals name the call targets; the rest is the image.
+// the image's base, whether the globals name the call targets and whether the image is
+// analyzed as --analyze does it; the rest is the image.
 
+#include "analysis/analyze.h"
 #include "annotations/listing_reader.h"
 #include "annotations/seeding.h"
 #include "fuzz_support.h"
@@ -36,6 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     seedListing(image, run->globals, bpgm ? SEED_BPGM : SEED_ROM, seed);
     require(seed.text.size() <= SEED_CAPACITY, TARGET, "the seed text fits its buffer");
     checkWholeLines(seed.text, "seed text");
+    const bool analyze = (selector & SEED_ANALYZE) != 0;
+    if (analyze) seed.text = namesAndComments(seed.text);
 
     std::unique_ptr<char[]> text =
         zeroTerminated(reinterpret_cast<const uint8_t*>(seed.text.data()), seed.text.size());
@@ -44,6 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     OutputFile output;
     DecodeInputs inputs = decodeInputs(*run);
+    if (analyze) {
+        const ImageMap map = analyzeImage(inputs);
+        require(map.size == static_cast<int64_t>(image.size), TARGET, "the map covers the image");
+    }
     writeListing(inputs, run->inputName, output, FIXED_TIMESTAMP);
     checkWholeLines(output.text, "seeded listing");
     return 0;

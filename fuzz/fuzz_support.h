@@ -43,6 +43,8 @@ enum : uint8_t {
     SEED_BASE_SHIFT = 1,     // bits 1-3: an entry of seedBases()
     SEED_BASE_MASK = 0x07,
     SEED_NO_GLOBALS = 0x10,  // an empty globals table: no call targets
+    SEED_ANALYZE = 0x20,     // the first run of --analyze: the seed's names and comments,
+                             // then the analysis
 };
 
 // The bases the seed target puts an image at; the last entry means "the word at offset 24".

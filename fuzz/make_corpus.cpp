@@ -248,6 +248,9 @@ void writeSeedCorpus(const fs::path& root) {
     w.put("bpgm87", SEED_WITH_BPGM | base(fromHeader), fixedBpgmImage(false));
     w.put("bpgm-at-top", SEED_WITH_BPGM | base(4), fixedBpgmImage(true));
     w.put("bpgm-at-1", SEED_WITH_BPGM | base(6) | SEED_NO_GLOBALS, fixedBpgmImage(true));
+    w.put("rom-analyzed", SEED_ANALYZE, fixedRomImage());
+    w.put("rom-at-0-analyzed", SEED_ANALYZE | base(1), fixedRomImage());
+    w.put("bpgm85-analyzed", SEED_ANALYZE | SEED_WITH_BPGM | base(fromHeader), fixedBpgmImage(true));
     std::fprintf(stderr, "seed: %d inputs\n", w.count);
 }
 

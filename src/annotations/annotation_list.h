@@ -39,6 +39,7 @@ enum : uint8_t {
 };
 
 constexpr int NAME_MAX_LENGTH = 8;
+constexpr uint8_t REGISTER_NOT_ASSUMED = 0xFF;
 constexpr size_t RECORDS_PER_BLOCK = 1024;
 
 // A record's key: address<<16 | seq. The seq orders the records of one address: full-line
@@ -72,6 +73,10 @@ struct Annotation {
     char label[NAME_MAX_LENGTH + 1] = {};      // code label or symbol name; empty for none
     char forcedName[NAME_MAX_LENGTH + 1] = {}; // name forced by .feq, .fda or .fgl
     uint16_t aux = 0;                          // count, ROM number or line number by kind
+    // The ARP and DRP in force at the address's line, as the flow into it sets them
+    // (".arp A n", ".drp A n"); REGISTER_NOT_ASSUMED where nothing says so.
+    uint8_t assumedArp = REGISTER_NOT_ASSUMED;
+    uint8_t assumedDrp = REGISTER_NOT_ASSUMED;
     uint32_t key = 0;                          // address<<16 | seq
     // Insertion order, to order records with equal keys (32 bits: memory would run out
     // long before a listing made four thousand million records).

@@ -346,6 +346,18 @@ void applyRegion(Reader& reader, uint32_t key, AnnotationKind kind, bool hasCoun
     if (hasCount) record->aux = aux;
 }
 
+constexpr int32_t LAST_REGISTER = 077;
+
+// .arp and .drp with a register number (0 to 77): the pointer in force at the address's
+// line, kept on its record (a bare holder when it has none); the region stays as it is.
+// With any other number they are register prefix items, as without one.
+void applyAssumedRegister(Reader& reader, uint32_t key, bool isArp, int32_t number) {
+    Annotation* record = findAtKey(reader.annotations, key);
+    if (record == nullptr) record = insert(reader, KIND_LAB, 0, "", key, "", 0);
+    if (record == nullptr) return;
+    (isArp ? record->assumedArp : record->assumedDrp) = static_cast<uint8_t>(number);
+}
+
 void applyDotLine(Reader& reader, const DotLine& dot) {
     AnnotationList& list = reader.annotations;
     uint32_t key = addressKey(dot.address);
@@ -357,6 +369,10 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
         return;
     case DOT_ARP:
     case DOT_DRP:
+        if (dot.hasNumber && dot.number >= 0 && dot.number <= LAST_REGISTER) {
+            applyAssumedRegister(reader, key, dot.command == DOT_ARP, dot.number);
+            return;
+        }
         applyRegion(reader, key, KIND_DRP, false, 0);
         return;
     case DOT_DEF: {

@@ -19,6 +19,7 @@ enum Operands {
     OPERANDS_ADDRESS_NAME,        // address name
     OPERANDS_ADDRESS_TEXT,        // address text
     OPERANDS_ADDRESS_NUMBER_TEXT, // address number text
+    OPERANDS_ADDRESS_REGISTER,    // address, and a register number when one follows
 };
 
 struct DotKeyword {
@@ -31,8 +32,8 @@ struct DotKeyword {
 constexpr DotKeyword dotKeywords[] = {
     {".dis", DOT_DIS, OPERANDS_NONE},
     {".byt", DOT_BYT, OPERANDS_ADDRESS_NUMBER},
-    {".arp", DOT_ARP, OPERANDS_ADDRESS},
-    {".drp", DOT_DRP, OPERANDS_ADDRESS},
+    {".arp", DOT_ARP, OPERANDS_ADDRESS_REGISTER},
+    {".drp", DOT_DRP, OPERANDS_ADDRESS_REGISTER},
     {".def", DOT_DEF, OPERANDS_ADDRESS_NUMBER},
     {".cod", DOT_COD, OPERANDS_ADDRESS_NUMBER},
     {".asc", DOT_ASC, OPERANDS_ADDRESS_NUMBER},
@@ -194,6 +195,11 @@ bool parseDotLine(const char* start, DotLine& dot) {
     case OPERANDS_ADDRESS_NUMBER_TEXT:
         dot.number = parseNumber(cursor);
         dot.text = dotText(cursor);
+        break;
+    case OPERANDS_ADDRESS_REGISTER:
+        cursor = skipBlanks(cursor);
+        dot.hasNumber = isDecimalDigit(*cursor);
+        if (dot.hasNumber) dot.number = parseNumber(cursor);
         break;
     }
     return true;

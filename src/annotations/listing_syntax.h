@@ -66,6 +66,7 @@ struct DotLine {
     DotCommand command = DOT_DIS;
     uint32_t address = 0;
     int32_t number = 0; // count, value or line number
+    bool hasNumber = false; // .arp and .drp: a register number follows the address
     Name name;
     std::string_view text; // in the listing's text
     int lineNumber = 0;

@@ -17,6 +17,8 @@ struct Options {
     bool exactSource = false;    // -x: a source file that assembles back into the image's
                                  // bytes (sets sourceOnly too)
     bool labelTargets = false;   // --label-targets: label every line start that a line names
+    bool analyze = false;        // --analyze: a first listing that follows the flow from the
+                                 // image's entry points (sets labelTargets too)
     bool crossReference = false; // --xref: write NAME.xrf beside the listing
     bool systemGlobals = false;  // --system-globals: the built-in table of the run's model
     std::string globalsFile;     // --globals FILE: that file instead of the current folder's

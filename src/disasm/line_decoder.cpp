@@ -151,6 +151,9 @@ void putLabel(DisasmState& state, const Annotation* record) {
             state.currentArp = REGISTER_UNKNOWN;
             state.currentDrp = REGISTER_UNKNOWN;
         }
+        // What the flow into the line sets, where the listing keeps it.
+        if (record->assumedArp != REGISTER_NOT_ASSUMED) state.currentArp = record->assumedArp;
+        if (record->assumedDrp != REGISTER_NOT_ASSUMED) state.currentDrp = record->assumedDrp;
         state.regionCount = record->aux;
     } else {
         state.regionCount = 0;

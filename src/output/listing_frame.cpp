@@ -148,8 +148,17 @@ void writeDotText(OutputFile& output, const char* keyword, uint32_t address, std
     writeDot(output, fields, text);
 }
 
+// The register pointer that the flow into the address's line sets, when one is kept.
+void writeAssumedRegister(OutputFile& output, const char* keyword, uint32_t address, uint8_t value) {
+    if (value == REGISTER_NOT_ASSUMED) return;
+    DotFields fields;
+    startDot(fields, keyword, address);
+    addNumber(fields, value);
+    writeDot(output, fields);
+}
+
 // Every record as dot commands, in key order: region directive, .lab, .com or .eol, the
-// forced names and .gto. A source file keeps no dot commands (writeLine drops them), so
+// forced names, .gto, and the register pointers assumed at the line (.arp, .drp). A source file keeps no dot commands (writeLine drops them), so
 // under -s none is made.
 void writeDirectiveDump(const AnnotationList& list, const Options& options, OutputFile& output) {
     if (options.sourceOnly) return;
@@ -183,6 +192,8 @@ void writeDirectiveDump(const AnnotationList& list, const Options& options, Outp
             startDot(fields, ".gto", address);
             writeDot(output, fields);
         }
+        writeAssumedRegister(output, ".arp", address, record->assumedArp);
+        writeAssumedRegister(output, ".drp", address, record->assumedDrp);
     }
 }
 

@@ -56,6 +56,7 @@ enum LongOption {
     LONG_SYSTEM_GLOBALS,
     LONG_LABEL_TARGETS,
     LONG_XREF,
+    LONG_ANALYZE,
 };
 
 struct LongOptionName {
@@ -71,6 +72,7 @@ const LongOptionName longOptions[] = {
     {"system-globals", LONG_SYSTEM_GLOBALS, false},
     {"label-targets", LONG_LABEL_TARGETS, false},
     {"xref", LONG_XREF, false},
+    {"analyze", LONG_ANALYZE, false},
 };
 
 // Takes the long option argv[i] (which starts with "--"), and its value from the next
@@ -104,6 +106,10 @@ void takeLongOption(int argc, char** argv, int& i, Options& options) {
     case LONG_SYSTEM_GLOBALS: options.systemGlobals = true; break;
     case LONG_LABEL_TARGETS: options.labelTargets = true; break;
     case LONG_XREF: options.crossReference = true; break;
+    case LONG_ANALYZE:
+        options.analyze = true;
+        options.labelTargets = true;
+        break;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include "analysis/analyze.h"
 #include "annotations/listing_reader.h"
 #include "annotations/seeding.h"
 #include "base/console.h"
@@ -12,6 +13,7 @@
 #include "inputs/globals.h"
 #include "output/exact_source.h"
 #include "output/listing_frame.h"
+#include "run/analysis_step.h"
 #include "run/command_line.h"
 #include "run/reference_steps.h"
 #include "run/run_globals.h"
@@ -20,8 +22,9 @@ namespace {
 
 // The earlier listing, or for a first run the seed text made from the image. The listing
 // stays locked, so that another run on it waits until this one has replaced it.
-FileBytes listingText(const Run& run, FileStamp& stamp, FileLock& lock) {
+FileBytes listingText(const Run& run, FileStamp& stamp, FileLock& lock, bool& firstRun) {
     FileBytes contents;
+    firstRun = false;
     switch (readLockedFile(run.listingName, contents, stamp, lock)) {
     case READ_OK: return contents;
     case READ_MISSING: break;
@@ -35,6 +38,8 @@ FileBytes listingText(const Run& run, FileStamp& stamp, FileLock& lock) {
     SeedText seed;
     SeedScheme scheme;
     if (seedSchemeOf(run.image, run.options, scheme)) seedListing(run.image, run.globals, scheme, seed);
+    firstRun = true;
+    if (run.options.analyze) seed.text = namesAndComments(seed.text);
     seed.text.copy(contents.data.get(), seed.text.size());
     contents.length = seed.text.size();
     contents.data[contents.length] = 0;
@@ -57,10 +62,12 @@ int runKorvand(int argc, char** argv, Run& run) {
     run.listingName = withExtension(run.listingName, ".lst");
     FileStamp seen;
     FileLock lock;
+    bool firstRun = false;
     {
-        FileBytes text = listingText(run, seen, lock);
+        FileBytes text = listingText(run, seen, lock, firstRun);
         readListing(run.annotations, run.options, run.image, text.data.get(), text.length);
     }
+    analysisStep(run, firstRun);
     if (run.options.labelTargets) labelEveryTarget(run);
     // A source run leaves the listing alone and replaces the source file instead.
     std::string outputName = run.listingName;

@@ -203,7 +203,7 @@ TEST(Run, HelpAndVersionPrintAndEnd) {
         // Every option the tool takes is there, each at the start of a line.
         for (const char* option :
              {"-85, -87", "-a1, -a2, -a3, -a4", "-r, -b", "-s ", "-x ", "-c ", "-d ", "-q ", "-l ",
-              "--label-targets", "--xref", "--globals FILE", "--system-globals", "--help",
+              "--label-targets", "--xref", "--analyze", "--globals FILE", "--system-globals", "--help",
               "--version", "-- "})
             EXPECT_NE(result.output.find(std::string("\r\n  ") + option), std::string::npos)
                 << option;

@@ -124,6 +124,8 @@ TEST(CommandLine, LongOptionsAndX) {
         // The value of --globals is taken whole, even when it looks like an option.
         {{"--globals", "-s", "rom1"}, false, false, false, false, false, "-s", "rom1"},
         {{"-q", "--", "-s"}, false, false, false, false, false, "", "-s"},
+        // --analyze labels the targets too.
+        {{"rom1", "--analyze"}, false, false, true, false, false, "", "rom1"},
 #ifndef _WIN32
         // Where paths start with '/', a second '/' makes a file name of such an argument.
         {{"/s", "/tmp/../rom1"}, false, true, false, false, false, "", "/tmp/../rom1"},
@@ -135,6 +137,7 @@ TEST(CommandLine, LongOptionsAndX) {
         EXPECT_EQ(p.options.exactSource, c.exactSource) << what;
         EXPECT_EQ(p.options.sourceOnly, c.sourceOnly) << what;
         EXPECT_EQ(p.options.labelTargets, c.labelTargets) << what;
+        EXPECT_EQ(p.options.analyze, c.args.back() == "--analyze") << what;
         EXPECT_EQ(p.options.crossReference, c.crossReference) << what;
         EXPECT_EQ(p.options.systemGlobals, c.systemGlobals) << what;
         EXPECT_EQ(p.options.globalsFile, c.globalsFile) << what;

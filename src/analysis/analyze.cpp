@@ -1,0 +1,270 @@
+// The analysis of a first listing (analyze.h): entry points, the flow, the data, and the
+// records that make the body decode as the flow reads it.
+#include "analysis/analyze.h"
+
+#include <string_view>
+#include <vector>
+
+#include "analysis/data_classes.h"
+#include "analysis/flow.h"
+#include "analysis/inline_parameters.h"
+#include "annotations/seeding.h"
+#include "annotations/target_labels.h"
+#include "disasm/body_pass.h"
+#include "inputs/text_lines.h"
+
+namespace {
+
+constexpr int MOST_SETTLING_ROUNDS = 16;
+constexpr int MOST_STRETCH_ROUNDS = 4;
+constexpr uint32_t OPTION_ROM_BASE = 060000; // system ROMs lie below
+
+uint32_t addressOf(const ProgramImage& image, int64_t offset) {
+    return static_cast<uint32_t>(static_cast<int64_t>(image.base) + offset) & 0xFFFF;
+}
+
+// Gives the address the region kind (and count and ROM flag), on its record or a new one.
+void setRegion(DecodeInputs& inputs, int64_t offset, AnnotationKind kind, uint16_t count, bool ofRom) {
+    const uint32_t key = addressKey(addressOf(inputs.image, offset));
+    const uint8_t romFlag = ofRom ? FLAG_DEF_ROM : 0;
+    Annotation* record = findAtKey(inputs.annotations, key);
+    if (record == nullptr) {
+        insertAnnotation(inputs.annotations, inputs.options, kind, romFlag, "", key, nullptr, count);
+        return;
+    }
+    record->kind = kind;
+    record->aux = count;
+    record->flags = static_cast<uint8_t>((record->flags & ~FLAG_DEF_ROM) | romFlag);
+}
+
+// The record at the address, a bare holder when it has none.
+Annotation* recordAt(DecodeInputs& inputs, int64_t offset) {
+    const uint32_t key = addressKey(addressOf(inputs.image, offset));
+    Annotation* record = findAtKey(inputs.annotations, key);
+    if (record == nullptr) record = insertAnnotation(inputs.annotations, inputs.options, KIND_LAB, 0, "", key, nullptr, 0);
+    return record;
+}
+
+// The region records of the map: a .cod where code (reached, or left to decode as today)
+// follows data or a lone prefix or starts the body, a .drp where lone prefixes start, and
+// each data item's directive.
+void writeRegions(DecodeInputs& inputs, const ImageMap& map, int64_t first) {
+    for (int64_t o = first; o < map.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        const bool afterData = o == first || map.role[at - 1] == ROLE_DATA;
+        if (map.role[at] == ROLE_DATA) {
+            if (map.itemStart[at])
+                setRegion(inputs, o, static_cast<AnnotationKind>(map.dataKind[at]), map.dataCount[at], map.definitionOfRom[at]);
+        } else if (map.lonePrefix[at]) {
+            // A prefix that a path jumps past is an item of its own, as .drp makes it.
+            if (o == first || !map.lonePrefix[at - 1]) setRegion(inputs, o, KIND_DRP, 0, false);
+        } else if ((afterData || (o > first && map.lonePrefix[at - 1])) && (map.role[at] == ROLE_FREE || map.itemStart[at])) {
+            setRegion(inputs, o, KIND_COD, 0, false);
+        }
+    }
+}
+
+// The globals of the model inside the body: each a path start, and its name the label of
+// its address where the label column takes it and no record carries it yet.
+std::vector<PathStart> globalEntries(DecodeInputs& inputs, int64_t first) {
+    std::vector<PathStart> starts;
+    const ProgramImage& image = inputs.image;
+    const size_t longest = labelLength(inputs.options);
+    for (const GlobalSymbol& symbol : inputs.globals.entries) {
+        if (symbol.isEqu != 0) continue;
+        const int64_t offset = static_cast<int64_t>(symbol.value) - static_cast<int64_t>(image.base);
+        if (offset < first || offset >= static_cast<int64_t>(image.size)) continue;
+        starts.push_back({offset, REGISTER_UNKNOWN, REGISTER_UNKNOWN});
+        const std::string name = symbol.name;
+        Annotation* record = findAtKey(inputs.annotations, addressKey(addressOf(image, offset)));
+        if (name.empty() || name.size() > longest || countLabel(inputs.annotations, name.c_str()) > 0) continue;
+        if (record != nullptr && record->label[0] != '\0') continue;
+        if (record == nullptr) {
+            insertAnnotation(inputs.annotations, inputs.options, KIND_LAB, 0, name.c_str(),
+                             addressKey(addressOf(image, offset)), nullptr, 0);
+        } else {
+            setLabel(inputs.annotations, *record, name.c_str());
+        }
+    }
+    return starts;
+}
+
+// Pins the entry points that do not read as data: no path runs across one.
+void pinEntries(const DecodeInputs& inputs, ImageMap& map, const std::vector<PathStart>& starts) {
+    for (const PathStart& start : starts) {
+        if (inImage(map, start.offset) && !looksLikeData(inputs.image, start.offset))
+            map.pinned[static_cast<size_t>(start.offset)] = true;
+    }
+}
+
+std::vector<PathStart> startsAt(const std::vector<int64_t>& offsets) {
+    std::vector<PathStart> starts;
+    for (int64_t offset : offsets) starts.push_back({offset, REGISTER_UNKNOWN, REGISTER_UNKNOWN});
+    return starts;
+}
+
+// One line of the body as the decoder made it, with the register pointers in force when
+// its item was begun.
+struct BodyLine {
+    int64_t first = 0;
+    int64_t next = 0;
+    int64_t opcode = 0;
+    uint8_t arp = REGISTER_UNKNOWN;
+    uint8_t drp = REGISTER_UNKNOWN;
+};
+
+std::vector<BodyLine> bodyLines(DecodeInputs& inputs, int64_t first) {
+    std::vector<BodyLine> lines;
+    LineReferences references;
+    references.quiet = true;
+    uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+    decodeBody(inputs, addressOf(inputs.image, first), &references, [&](const DisasmState& state) {
+        if (state.lineBuffer.empty() || !isDecimalDigit(state.lineBuffer[0])) return;
+        BodyLine line{state.lastItem.first, state.itemOffset, state.lastItem.opcode, arp, drp};
+        const Annotation* record =
+            findAtKey(inputs.annotations, addressKey(addressOf(inputs.image, line.first)));
+        if (record != nullptr) {
+            if (record->label[0] != '\0') line.arp = line.drp = REGISTER_UNKNOWN;
+            if (record->assumedArp != REGISTER_NOT_ASSUMED) line.arp = record->assumedArp;
+            if (record->assumedDrp != REGISTER_NOT_ASSUMED) line.drp = record->assumedDrp;
+        }
+        arp = state.currentArp;
+        drp = state.currentDrp;
+        lines.push_back(line);
+    });
+    return lines;
+}
+
+// One round of settling: where the body's lines are not the map's items, records are added
+// or changed. Returns whether anything changed.
+bool settleOnce(DecodeInputs& inputs, ImageMap& map, int64_t first) {
+    const std::vector<BodyLine> lines = bodyLines(inputs, first);
+    bool changed = false;
+    std::vector<bool> lineStart(static_cast<size_t>(map.size), false);
+    for (const BodyLine& line : lines) {
+        if (!inImage(map, line.first)) continue;
+        const size_t at = static_cast<size_t>(line.first);
+        lineStart[at] = true;
+        if (map.role[at] != ROLE_CODE || !map.itemStart[at]) continue;
+        // A reached instruction: the register pointers the flow carries into it.
+        bool assumed = false;
+        if (map.drp[at] != REGISTER_UNKNOWN && map.drp[at] != line.drp) {
+            if (Annotation* record = recordAt(inputs, line.first)) record->assumedDrp = map.drp[at];
+            assumed = true;
+        }
+        if (map.arp[at] != REGISTER_UNKNOWN && map.arp[at] != line.arp) {
+            if (Annotation* record = recordAt(inputs, line.first)) record->assumedArp = map.arp[at];
+            assumed = true;
+        }
+        changed = changed || assumed;
+        // Its length, where the pointers do not give it: the literal's count on its .cod.
+        const int64_t literal = map.codeLength[at] - (line.opcode - line.first) - 1;
+        if (!assumed && line.next - line.first != map.codeLength[at] && literal >= 1 && literal <= 8) {
+            setRegion(inputs, line.first, KIND_COD, static_cast<uint16_t>(literal), false);
+            changed = true;
+        }
+    }
+    // Items that no line starts at: the line across it ends before it, as bytes.
+    size_t cover = 0;
+    for (int64_t o = first; o < map.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        while (cover + 1 < lines.size() && lines[cover + 1].first <= o) ++cover;
+        const bool wanted = map.itemStart[at] || map.isTarget[at];
+        if (!wanted || lineStart[at] || cover >= lines.size() || lines[cover].first > o) continue;
+        const int64_t from = lines[cover].first;
+        if (map.role[static_cast<size_t>(from)] == ROLE_CODE && map.itemStart[static_cast<size_t>(from)]) continue;
+        setRegion(inputs, from, KIND_BYT, static_cast<uint16_t>(o - from), false);
+        for (int64_t b = from; b < o; ++b) {
+            map.role[static_cast<size_t>(b)] = ROLE_DATA;
+            map.itemStart[static_cast<size_t>(b)] = b == from;
+        }
+        map.dataKind[static_cast<size_t>(from)] = KIND_BYT;
+        map.dataCount[static_cast<size_t>(from)] = static_cast<uint16_t>(o - from);
+        if (map.role[at] == ROLE_DATA && map.itemStart[at]) {
+            setRegion(inputs, o, static_cast<AnnotationKind>(map.dataKind[at]), map.dataCount[at], map.definitionOfRom[at]);
+        } else {
+            setRegion(inputs, o, KIND_COD, 0, false);
+        }
+        changed = true;
+    }
+    return changed;
+}
+
+// Labels every entry point and every target of the flow that starts a line of its own.
+int labelFlowTargets(DecodeInputs& inputs, const ImageMap& map) {
+    std::vector<uint16_t> targets;
+    for (int64_t o = 0; o < map.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        if (map.isTarget[at] && map.itemStart[at]) targets.push_back(static_cast<uint16_t>(addressOf(inputs.image, o)));
+    }
+    return labelTargets(inputs.annotations, inputs.options, inputs.image, inputs.globals, targets);
+}
+
+// Labels the targets of the body's lines at line starts, as --label-targets does.
+int labelBodyTargets(DecodeInputs& inputs, int64_t first) {
+    LineReferences references;
+    collectReferences(inputs, addressOf(inputs.image, first), references);
+    const uint32_t end = inputs.image.base + inputs.image.size;
+    BodyTargets targets = findBodyTargets(references, addressOf(inputs.image, first), end);
+    return labelTargets(inputs.annotations, inputs.options, inputs.image, inputs.globals, targets.atLineStart);
+}
+
+} // namespace
+
+std::string namesAndComments(const std::string& seedText) {
+    std::string kept;
+    size_t at = 0;
+    while (at < seedText.size()) {
+        size_t end = seedText.find('\n', at);
+        end = end == std::string::npos ? seedText.size() : end + 1;
+        const std::string_view line(seedText.data() + at, end - at);
+        if (line.substr(0, 4) == ".lab" || line.substr(0, 4) == ".eol") kept.append(line);
+        at = end;
+    }
+    return kept;
+}
+
+ImageMap analyzeImage(DecodeInputs& inputs) {
+    const ProgramImage& image = inputs.image;
+    ImageMap map = makeImageMap(image.size);
+    const int64_t first = static_cast<int64_t>(bodyStart(image, inputs.options.isRom)) - static_cast<int64_t>(image.base);
+    for (int64_t o = 0; o < first && inImage(map, o); ++o) map.role[static_cast<size_t>(o)] = ROLE_DATA;
+
+    SeedScheme scheme;
+    const bool seeded = seedSchemeOf(image, inputs.options, scheme);
+    std::vector<int64_t> entries;
+    if (seeded) entries = markHeaderTables(image, scheme, map);
+    for (int64_t vector : markVectors(image, map)) entries.push_back(vector);
+
+    // The system's globals inside a system ROM are its routines' entry points (or tables),
+    // which no path may run across; inside an option ROM's window they may belong to
+    // another ROM. Either way a global counts only where its paths agree with the rest.
+    std::vector<InlineRoutine> routines = findInlineRoutines(inputs.globals);
+    addForwardingRoutines(inputs, routines);
+    const std::vector<PathStart> globals = globalEntries(inputs, first);
+    const bool systemRom = inputs.options.isRom && image.base < OPTION_ROM_BASE;
+    if (systemRom) pinEntries(inputs, map, globals);
+    followFlow(inputs, routines, map, startsAt(entries), false);
+    followFlow(inputs, routines, map, globals, true);
+    if (seeded) markRoutinePrefixes(image, scheme, map);
+    markChecksums(image, map);
+    // Code that no path reaches (called through computed addresses): each run that reads as
+    // code that refers to code, and each free byte that such code jumps to or calls, is an
+    // entry point on trial.
+    for (int round = 0; round < MOST_STRETCH_ROUNDS; ++round) {
+        const RoleCounts before = countRoles(map, first);
+        followFlow(inputs, routines, map, startsAt(codeLikeStretches(inputs, map)), true);
+        followFlow(inputs, routines, map, startsAt(freeTargets(inputs, map)), true);
+        if (countRoles(map, first).code == before.code) break;
+    }
+    classifyFreeBytes(inputs, map);
+
+    writeRegions(inputs, map, first);
+    labelFlowTargets(inputs, map);
+    for (int round = 0; round < MOST_SETTLING_ROUNDS; ++round) {
+        bool changed = settleOnce(inputs, map, first);
+        if (labelBodyTargets(inputs, first) > 0) changed = true;
+        if (!changed) break;
+    }
+    return map;
+}

@@ -1,0 +1,286 @@
+// The data of an image (data_classes.h).
+#include "analysis/data_classes.h"
+
+#include "analysis/flow.h"
+
+namespace {
+
+constexpr uint8_t TABLE_END = 0377;
+constexpr uint8_t TOP_BIT = 0200;
+constexpr uint8_t LOW_SEVEN_BITS = 0177;
+constexpr uint8_t FIRST_PRINTABLE = 040;
+constexpr uint8_t LAST_PRINTABLE = 0176;
+constexpr int WORD_BYTES = 2;
+constexpr uint8_t PARSED_MARK = 0100; // in a runtime routine's attribute byte
+constexpr int HEADER_WORDS = 5;
+constexpr int ROM_NUMBER_BYTES = 2;
+constexpr int64_t ROM_SIZE = 8192;
+constexpr int CHECKSUM_BYTES = 4;
+constexpr int SHORTEST_ASC = 5;      // printable characters in a row that read as text
+constexpr int SHORTEST_ASP = 4;      // characters of a string, its last one included
+// (shorter ones are as often two prefixes and the instruction they select)
+constexpr int SHORTEST_ZEROS = 2;
+constexpr uint16_t LONGEST_COUNT = 0377; // a BYT, ASC or BSZ directive's count
+constexpr uint8_t OPCODE_JSB_DIRECT = 0316;
+constexpr uint8_t OPCODE_JMP = 0360;
+
+int64_t offsetOf(const ProgramImage& image, int64_t address) { return address - static_cast<int64_t>(image.base); }
+
+bool printable(uint8_t byte) { return byte >= FIRST_PRINTABLE && byte <= LAST_PRINTABLE; }
+
+// A table of strings, each ending at the byte with its top bit set, up to the 377 that
+// stands where a string would start; or up to a routine of the header's tables, when a
+// string would take the routine or the byte in front of it (a table without its 377).
+void markStrings(const ProgramImage& image, ImageMap& map, int64_t offset, const std::vector<int64_t>& routines) {
+    auto takesRoutine = [&](int64_t first, int64_t last) {
+        for (int64_t routine : routines) {
+            if (routine >= first && routine - 1 <= last) return true;
+        }
+        return false;
+    };
+    while (inImage(map, offset)) {
+        if (imageByte(image, offset) == TABLE_END) {
+            claimData(map, offset, 1, KIND_BYT, 1);
+            return;
+        }
+        int64_t end = offset;
+        while (inImage(map, end) && !(imageByte(image, end) & TOP_BIT)) ++end;
+        if (!inImage(map, end) || takesRoutine(offset, end)) return;
+        if (!claimData(map, offset, end - offset + 1, KIND_ASP, 0)) return;
+        offset = end + 1;
+    }
+}
+
+void markWord(ImageMap& map, int64_t offset) { claimData(map, offset, WORD_BYTES, KIND_DEF, 0); }
+
+} // namespace
+
+std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme scheme, ImageMap& map) {
+    const bool rom = scheme == SEED_ROM;
+    const int64_t words = rom ? ROM_TABLES_OFFSET : BPGM_TABLES_OFFSET;
+    if (rom) claimData(map, 0, ROM_NUMBER_BYTES, KIND_BYT, ROM_NUMBER_BYTES);
+    for (int i = 0; i < HEADER_WORDS; ++i) markWord(map, words + WORD_BYTES * i);
+    const int64_t runtime = imageWord(image, words);
+    const int64_t parse = imageWord(image, words + 2 * WORD_BYTES);
+    const int64_t init = imageWord(image, words + 4 * WORD_BYTES);
+    std::vector<int64_t> routines{offsetOf(image, init)};
+    for (int64_t table : {runtime, parse}) {
+        if (table != init) markWord(map, offsetOf(image, table));
+    }
+    // A keyword has a parse routine when its runtime routine's attribute byte has either
+    // top bit set (as the seeding reads it); the parse table holds words for those only.
+    const std::vector<KeywordTableEntry> entries = readKeywordTable(image, scheme);
+    for (bool parseTable : {false, true}) {
+        for (const KeywordTableEntry& entry : entries) {
+            const int64_t runtimeRoutine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
+            if (parseTable && (!inImage(map, runtimeRoutine) || imageByte(image, runtimeRoutine - 1) < PARSED_MARK))
+                continue;
+            const int64_t word = offsetOf(image, parseTable ? entry.parseWord : entry.runtimeWord);
+            if (!isFreeRange(map, word, WORD_BYTES)) continue;
+            markWord(map, word);
+            int64_t routine = offsetOf(image, imageWord(image, word));
+            if (routine > 0 && inImage(map, routine)) routines.push_back(routine);
+        }
+    }
+    // The keyword and message tables. One that starts where INIT does is empty: the byte
+    // there is INIT's code.
+    for (int table : {1, 3}) {
+        const int64_t address = imageWord(image, words + table * WORD_BYTES);
+        if (address != init) markStrings(image, map, offsetOf(image, address), routines);
+    }
+    return routines;
+}
+
+std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map) {
+    std::vector<int64_t> targets;
+    if (image.base != 0) return targets;
+    const int64_t reset = imageWord(image, 0);
+    for (int64_t at = 0; at + WORD_BYTES <= reset && inImage(map, at + 1); at += WORD_BYTES) {
+        markWord(map, at);
+        int64_t target = offsetOf(image, imageWord(image, at));
+        if (inImage(map, target)) targets.push_back(target);
+    }
+    return targets;
+}
+
+void markRoutinePrefixes(const ProgramImage& image, SeedScheme scheme, ImageMap& map) {
+    constexpr uint8_t SHORT_PREFIX_MARK = 0100;
+    for (const KeywordTableEntry& entry : readKeywordTable(image, scheme)) {
+        const int64_t routine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
+        if (routine <= 0 || !inImage(map, routine)) continue;
+        int count = 1;
+        if (imageByte(image, routine - 1) < SHORT_PREFIX_MARK) count = ((imageByte(image, routine - 2) >> 4) + 1) / 4 + 2;
+        int64_t first = routine - count;
+        for (int64_t o = first; o < routine; ++o) {
+            if (!inImage(map, o) || map.role[static_cast<size_t>(o)] != ROLE_FREE) first = o + 1;
+        }
+        if (first < routine) claimData(map, first, routine - first, KIND_BYT, static_cast<uint16_t>(routine - first));
+    }
+}
+
+void markChecksums(const ProgramImage& image, ImageMap& map) {
+    if (map.size != ROM_SIZE || image.base % ROM_SIZE != 0) return;
+    claimData(map, ROM_SIZE - CHECKSUM_BYTES, CHECKSUM_BYTES, KIND_BYT, CHECKSUM_BYTES);
+}
+
+namespace {
+
+// Whether the line decoder reads [from, to) as code that refers to code: a call, jump or
+// GTO whose target is a reached instruction, a global of the system, or an instruction of
+// the stretch itself; and none whose target is inside the stretch or reached code but not
+// at an instruction's start.
+bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_t to) {
+    const ProgramImage& image = inputs.image;
+    uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+    std::vector<bool> starts(static_cast<size_t>(to - from), false);
+    std::vector<uint16_t> targets;
+    for (int64_t at = from; at < to;) {
+        const FlowStep s = decodeStep(inputs, at, arp, drp);
+        starts[static_cast<size_t>(at - from)] = true;
+        if (s.hasAddress && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_DIRECT || s.isGto))
+            targets.push_back(s.address);
+        arp = s.arpAfter;
+        drp = s.drpAfter;
+        at += s.length;
+    }
+    bool refersToCode = false;
+    for (uint16_t address : targets) {
+        const int64_t target = offsetOf(image, address);
+        if (target >= from && target < to) {
+            if (!starts[static_cast<size_t>(target - from)]) return false;
+            refersToCode = true;
+        } else if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE) {
+            if (!map.itemStart[static_cast<size_t>(target)]) return false;
+            refersToCode = true;
+        } else if (findGlobalByValue(inputs.globals, image, address, true) != nullptr) {
+            refersToCode = true;
+        }
+    }
+    return refersToCode;
+}
+
+// How long a text or zero run must be to be taken as data, and whether address words are.
+struct ContentRule {
+    int64_t zeros;
+    int64_t ascLength;
+    int64_t aspLength; // the last character included
+    bool words;
+};
+// Among bytes that no path reaches, and among those that read as code as a whole (where
+// two prefixes and an instruction often look like a short string).
+constexpr ContentRule IN_DATA = {SHORTEST_ZEROS, SHORTEST_ASC, SHORTEST_ASP, true};
+constexpr ContentRule IN_CODE = {4, 8, 6, false};
+
+// The item that the bytes at `at` (free, below `end`) read as, claimed; returns its length,
+// 0 when the byte is left for BYT or code.
+int64_t claimByContent(const ProgramImage& image, ImageMap& map, int64_t at, int64_t end, const ContentRule& rule) {
+    auto byte = [&](int64_t o) { return imageByte(image, o); };
+    int64_t run = at;
+    while (run < end && byte(run) == 0 && run - at < LONGEST_COUNT) ++run;
+    if (run - at >= rule.zeros) {
+        claimData(map, at, run - at, KIND_BSZ, static_cast<uint16_t>(run - at));
+        return run - at;
+    }
+    run = at;
+    while (run < end && printable(byte(run))) ++run;
+    if (run < end && (byte(run) & TOP_BIT) && printable(byte(run) & LOW_SEVEN_BITS) && run + 1 - at >= rule.aspLength) {
+        claimData(map, at, run + 1 - at, KIND_ASP, 0);
+        return run + 1 - at;
+    }
+    if (run - at >= rule.ascLength) {
+        const int64_t length = run - at < LONGEST_COUNT ? run - at : LONGEST_COUNT;
+        claimData(map, at, length, KIND_ASC, static_cast<uint16_t>(length));
+        return length;
+    }
+    if (rule.words && at + WORD_BYTES <= end) {
+        const int64_t target = offsetOf(image, imageWord(image, at));
+        if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE &&
+            map.itemStart[static_cast<size_t>(target)]) {
+            claimData(map, at, WORD_BYTES, KIND_DEF, 0);
+            return WORD_BYTES;
+        }
+    }
+    return 0;
+}
+
+// The bytes [from, to) that no item took: code as today where they read as code, else BYT.
+void settleRest(DecodeInputs& inputs, ImageMap& map, int64_t from, int64_t to) {
+    if (from >= to || readsAsCode(inputs, map, from, to)) return;
+    for (int64_t at = from; at < to; at += LONGEST_COUNT) {
+        const int64_t length = to - at < LONGEST_COUNT ? to - at : LONGEST_COUNT;
+        claimData(map, at, length, KIND_BYT, static_cast<uint16_t>(length));
+    }
+}
+
+} // namespace
+
+std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map) {
+    std::vector<int64_t> starts;
+    int64_t at = 0;
+    while (at < map.size) {
+        if (map.role[static_cast<size_t>(at)] != ROLE_FREE) {
+            ++at;
+            continue;
+        }
+        int64_t end = at;
+        while (end < map.size && map.role[static_cast<size_t>(end)] == ROLE_FREE) ++end;
+        if (readsAsCode(inputs, map, at, end)) starts.push_back(at);
+        at = end;
+    }
+    return starts;
+}
+
+std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
+    const ProgramImage& image = inputs.image;
+    std::vector<bool> wanted(static_cast<size_t>(map.size), false);
+    for (int64_t at = 0; at < map.size;) {
+        if (map.role[static_cast<size_t>(at)] != ROLE_FREE) {
+            ++at;
+            continue;
+        }
+        uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+        while (at < map.size && map.role[static_cast<size_t>(at)] == ROLE_FREE) {
+            const FlowStep s = decodeStep(inputs, at, arp, drp);
+            const int64_t target = offsetOf(image, s.address);
+            const bool transfer = s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_DIRECT || s.isGto;
+            if (s.hasAddress && transfer && inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_FREE)
+                wanted[static_cast<size_t>(target)] = true;
+            arp = s.arpAfter;
+            drp = s.drpAfter;
+            at += s.length;
+        }
+    }
+    std::vector<int64_t> targets;
+    for (int64_t o = 0; o < map.size; ++o) {
+        if (wanted[static_cast<size_t>(o)]) targets.push_back(o);
+    }
+    return targets;
+}
+
+void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
+    const ProgramImage& image = inputs.image;
+    int64_t at = 0;
+    while (at < map.size) {
+        if (map.role[static_cast<size_t>(at)] != ROLE_FREE) {
+            ++at;
+            continue;
+        }
+        int64_t end = at;
+        while (end < map.size && map.role[static_cast<size_t>(end)] == ROLE_FREE) ++end;
+        // In a run that reads as code as a whole, only long texts and zero runs are data.
+        const ContentRule& rule = readsAsCode(inputs, map, at, end) ? IN_CODE : IN_DATA;
+        int64_t rest = at;
+        while (at < end) {
+            int64_t length = claimByContent(image, map, at, end, rule);
+            if (length == 0) {
+                ++at;
+                continue;
+            }
+            settleRest(inputs, map, rest, at);
+            at += length;
+            rest = at;
+        }
+        settleRest(inputs, map, rest, end);
+        at = end;
+    }
+}

@@ -1,0 +1,45 @@
+// The data of an image: the tables its header names, and what the flow never reaches,
+// classified by its bytes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/image_map.h"
+#include "annotations/seeding.h"
+#include "inputs/program_image.h"
+
+// The header's words (RUNTIM, TOKENS, PARSE, ERMSGS, INIT) as DEF words, the ROM number
+// and its complement as bytes, the keyword table and the message table as ASP strings up
+// to the 377 that ends each (the 377 a byte; a table without one ends before a string
+// that would take a routine or the byte in front of it), and the runtime and parse tables
+// as DEF words, one for each keyword (a parse word only for a keyword whose runtime
+// routine's attribute byte has either top bit set). Returns the routines the tables lead to: INIT first, then
+// the runtime and the parse routines inside the image.
+std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme scheme, ImageMap& map);
+
+// A system ROM at 0: the words in front of the reset entry (the first word) are the reset
+// and interrupt vectors, as DEF words. Returns their targets inside the image.
+std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map);
+
+// The bytes in front of each runtime routine that the system reads before calling it, as
+// bytes: as many as the seeding gives, but none that the code before them reached.
+void markRoutinePrefixes(const ProgramImage& image, SeedScheme scheme, ImageMap& map);
+
+// An 8 KB ROM's last four bytes, its checksums, as bytes when the flow has not reached them.
+void markChecksums(const ProgramImage& image, ImageMap& map);
+
+// The first byte of each run of free bytes that the line decoder reads as code that calls or
+// jumps to code (a reached instruction, a global, or an instruction of the run itself).
+std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map);
+
+// The free bytes that a jump, JSB or GTO of the free bytes, read as the line decoder reads
+// them, names: where code that no path reaches may start.
+std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map);
+
+// Leaves each run of free bytes that reads as code that calls or jumps to code as it is
+// (decoded as today); classifies every other: a string whose last byte has its top bit set as ASP,
+// a run of printable characters as ASC, a run of zeros as BSZ, a word that points at a
+// reached instruction as DEF; what is left stays free (decoded as today) where the line
+// decoder reads it as code that calls or jumps to code, and becomes BYT otherwise.
+void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map);

@@ -1,0 +1,353 @@
+// The flow of control through the image (flow.h).
+#include "analysis/flow.h"
+
+#include <string>
+#include <utility>
+
+#include "disasm/instruction_decoder.h"
+#include "disasm/opcode_table.h"
+
+namespace {
+
+constexpr uint8_t OPCODE_RTN = 0236;
+constexpr uint8_t OPCODE_JMP = 0360;
+constexpr uint8_t OPCODE_JSB_INDEXED = 0306;
+constexpr uint8_t OPCODE_JSB_DIRECT = 0316;
+constexpr uint8_t OPCODE_LDMD_INDEXED = 0265;
+constexpr uint8_t FIRST_JUMP = 0360;
+constexpr int WORD_BYTES = 2;
+
+uint8_t merged(uint8_t known, uint8_t incoming) { return known == incoming ? known : REGISTER_UNKNOWN; }
+
+struct Walker {
+    DecodeInputs& inputs;
+    const std::vector<InlineRoutine>& routines;
+    ImageMap& map;
+    std::vector<bool> reached; // an instruction start some path has come to
+    std::vector<PathStart> pending;
+    std::vector<PathStart> tableTargets; // followed afterwards, each on trial
+    int conflicts = 0; // paths that ran into data or into the middle of an instruction
+};
+
+int64_t offsetOfAddress(const ProgramImage& image, uint16_t address) {
+    return static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
+}
+
+void addPath(Walker& w, int64_t offset, uint8_t arp, uint8_t drp, bool target) {
+    if (!inImage(w.map, offset)) return;
+    if (target) w.map.isTarget[static_cast<size_t>(offset)] = true;
+    w.pending.push_back({offset, arp, drp});
+}
+
+// The table of DEF words behind an indexed call: every word from the table's address on
+// that points into the image and lies on free bytes; each word's target is a path start.
+void followTable(Walker& w, uint16_t table) {
+    const ProgramImage& image = w.inputs.image;
+    for (int64_t at = offsetOfAddress(image, table); isFreeRange(w.map, at, WORD_BYTES); at += WORD_BYTES) {
+        if (at != offsetOfAddress(image, table) && w.map.isTarget[static_cast<size_t>(at)]) return;
+        const int64_t target = offsetOfAddress(image, imageWord(image, at));
+        if (!inImage(w.map, target) || (target >= at && target < at + WORD_BYTES)) return;
+        claimData(w.map, at, WORD_BYTES, KIND_DEF, 0);
+        w.tableTargets.push_back({target, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false});
+    }
+}
+
+// The in-line parameters behind a call at `after`; returns the offset behind them, or -1
+// when they do not fit on free bytes (the path ends there).
+int64_t takeParameters(Walker& w, const InlineParameters& parameters, int64_t after) {
+    if (!isFreeRange(w.map, after, inlineLength(parameters))) return -1;
+    int64_t at = after;
+    // The first word is followed by the number of the ROM its address belongs to: the
+    // system's (0), the image's own, or another ROM's, which no label of this image names.
+    for (int i = 0; i < parameters.definitionWords; ++i, at += WORD_BYTES)
+        claimData(w.map, at, WORD_BYTES, KIND_DEF, 0, i == 0);
+    for (int i = 0; i < parameters.bytes; ++i, ++at) claimData(w.map, at, 1, KIND_BYT, 0);
+    return at;
+}
+
+// A prefix byte as an instruction of its own: it selects its register, and the next byte
+// starts the next instruction.
+FlowStep lonePrefixStep(const ProgramImage& image, int64_t offset, uint8_t arp, uint8_t drp) {
+    FlowStep s;
+    s.opcode = imageByte(image, offset);
+    s.arpAfter = isArpByte(s.opcode) ? prefixRegister(s.opcode) : arp;
+    s.drpAfter = isArpByte(s.opcode) ? drp : prefixRegister(s.opcode);
+    return s;
+}
+
+// A path that comes to a prefix merged into a reached instruction, or to its opcode:
+// the prefixes in front of the offset become items of their own. Returns whether it did.
+bool splitAtPrefix(Walker& w, int64_t offset) {
+    ImageMap& map = w.map;
+    for (int64_t first = offset - 1; first >= offset - 2 && first >= 0; --first) {
+        const size_t f = static_cast<size_t>(first);
+        if (!w.reached[f]) continue;
+        const int64_t split = offset - first;
+        if (split > map.prefixBytes[f]) return false;
+        const size_t at = static_cast<size_t>(offset);
+        map.codeLength[at] = static_cast<uint8_t>(map.codeLength[f] - split);
+        map.prefixBytes[at] = static_cast<uint8_t>(map.prefixBytes[f] - split);
+        map.arp[at] = map.arp[f];
+        map.drp[at] = map.drp[f];
+        map.itemStart[at] = true;
+        w.reached[at] = true;
+        for (int64_t o = first; o < offset; ++o) {
+            const size_t p = static_cast<size_t>(o);
+            FlowStep alone = lonePrefixStep(w.inputs.image, o, map.arp[p], map.drp[p]);
+            map.itemStart[p] = true;
+            w.reached[p] = true;
+            map.codeLength[p] = 1;
+            map.prefixBytes[p] = 0;
+            map.lonePrefix[p] = true;
+            if (o + 1 < offset) {
+                map.arp[p + 1] = alone.arpAfter;
+                map.drp[p + 1] = alone.drpAfter;
+            } else {
+                map.arp[at] = alone.arpAfter;
+                map.drp[at] = alone.drpAfter;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+// Whether a reached instruction starts among the prefixes that the instruction at the
+// offset would merge.
+bool mergesOverReached(const Walker& w, int64_t offset, const FlowStep& s) {
+    for (int64_t o = offset + 1; o <= offset + s.prefixBytes && inImage(w.map, o); ++o) {
+        if (w.reached[static_cast<size_t>(o)] || w.map.pinned[static_cast<size_t>(o)]) return true;
+    }
+    return false;
+}
+
+// Whether an instruction of `length` bytes at the offset would run across a pinned entry.
+bool runsAcrossPinned(const ImageMap& map, int64_t offset, int64_t length) {
+    for (int64_t o = offset + 1; o < offset + length && inImage(map, o); ++o) {
+        if (map.pinned[static_cast<size_t>(o)]) return true;
+    }
+    return false;
+}
+
+
+
+// Marks the instruction at the start and queues where its paths go.
+void step(Walker& w, const PathStart& start) {
+    ImageMap& map = w.map;
+    const size_t at = static_cast<size_t>(start.offset);
+    uint8_t arp = start.arp;
+    uint8_t drp = start.drp;
+    int64_t length = 0;
+    if (!w.reached[at] && map.role[at] == ROLE_CODE && splitAtPrefix(w, start.offset)) {
+        // The pointers the prefixes in front leave meet those of the path that came here.
+        w.pending.push_back({start.offset, map.arp[at], map.drp[at], start.mayEnd});
+        map.arp[at] = arp;
+        map.drp[at] = drp;
+        return;
+    }
+    if (!w.reached[at] && map.role[at] != ROLE_FREE) {
+        if (!start.mayEnd) ++w.conflicts; // data, or the middle of a reached instruction
+        return;
+    }
+    if (w.reached[at]) {
+        arp = merged(map.arp[at], arp);
+        drp = merged(map.drp[at], drp);
+        if (arp == map.arp[at] && drp == map.drp[at]) return;
+        length = map.codeLength[at];
+    }
+    FlowStep s = map.lonePrefix[at] ? lonePrefixStep(w.inputs.image, start.offset, arp, drp)
+                                    : decodeStep(w.inputs, start.offset, arp, drp);
+    if (length == 0) {
+        if (mergesOverReached(w, start.offset, s)) {
+            s = lonePrefixStep(w.inputs.image, start.offset, arp, drp);
+            map.lonePrefix[at] = true;
+        }
+        // An instruction across a pinned entry point: the path ends before it (a byte in
+        // front of a routine's entry is the routine's attribute, not code).
+        if (runsAcrossPinned(map, start.offset, s.length)) return;
+        if (!isFreeRange(map, start.offset, s.length)) {
+            if (!start.mayEnd) ++w.conflicts;
+            return;
+        }
+        length = s.length;
+        for (int64_t o = start.offset; o < start.offset + length; ++o) map.role[static_cast<size_t>(o)] = ROLE_CODE;
+        map.itemStart[at] = true;
+        map.codeLength[at] = static_cast<uint8_t>(length);
+        map.prefixBytes[at] = static_cast<uint8_t>(s.prefixBytes);
+        w.reached[at] = true;
+    }
+    map.arp[at] = arp;
+    map.drp[at] = drp;
+
+    const ProgramImage& image = w.inputs.image;
+    const int64_t next = start.offset + length;
+    const int64_t target = s.hasAddress ? offsetOfAddress(image, s.address) : -1;
+    if (s.isGto) {
+        addPath(w, target, REGISTER_UNKNOWN, REGISTER_UNKNOWN, true);
+        return;
+    }
+    if (s.opcode == OPCODE_RTN) return;
+    if (s.opcode >= FIRST_JUMP) {
+        addPath(w, target, s.arpAfter, s.drpAfter, true);
+        if (s.opcode != OPCODE_JMP) addPath(w, next, s.arpAfter, s.drpAfter, false);
+        return;
+    }
+    if (s.opcode == OPCODE_JSB_DIRECT) {
+        // The routine starts with the caller's pointers; after it, nothing is known of them.
+        addPath(w, target, arp, drp, true);
+        const InlineParameters* parameters = inlineParametersAt(w.routines, s.address);
+        int64_t behind = parameters ? takeParameters(w, *parameters, next) : next;
+        if (behind >= 0) {
+            const bool mayEnd = parameters != nullptr;
+            w.pending.push_back({behind, REGISTER_UNKNOWN, REGISTER_UNKNOWN, mayEnd});
+        }
+        return;
+    }
+    if (s.opcode == OPCODE_JSB_INDEXED) {
+        followTable(w, s.address);
+        addPath(w, next, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false);
+        return;
+    }
+    // LDMD Rn,Xm,TABLE followed by JSB Xn,...: a call through a table of address words.
+    if (s.opcode == OPCODE_LDMD_INDEXED && s.hasAddress &&
+        decodeStep(w.inputs, next, s.arpAfter, s.drpAfter).opcode == OPCODE_JSB_INDEXED)
+        followTable(w, s.address);
+    addPath(w, next, s.arpAfter, s.drpAfter, false);
+}
+
+} // namespace
+
+namespace {
+
+// The in-line parameters that the routine at `offset` passes on: its main path (falling
+// through conditional jumps, stepping over calls, following JMP and GTO) comes to a routine
+// of the table, by a jump or by falling into it, before any RTN.
+const InlineParameters* forwardedParameters(DecodeInputs& inputs, const std::vector<InlineRoutine>& known,
+                                            int64_t offset) {
+    constexpr int LONGEST_PATH = 64;
+    const ProgramImage& image = inputs.image;
+    uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+    int64_t at = offset;
+    for (int n = 0; n < LONGEST_PATH && at >= 0 && at < static_cast<int64_t>(image.size); ++n) {
+        if (n > 0) {
+            const uint16_t address = static_cast<uint16_t>(image.base + at);
+            if (const InlineParameters* parameters = inlineParametersAt(known, address)) return parameters;
+        }
+        const FlowStep s = decodeStep(inputs, at, arp, drp);
+        if (s.opcode == OPCODE_RTN) return nullptr;
+        if ((s.isGto || s.opcode == OPCODE_JMP) && s.hasAddress) {
+            if (const InlineParameters* parameters = inlineParametersAt(known, s.address)) return parameters;
+            at = offsetOfAddress(image, s.address);
+            arp = drp = REGISTER_UNKNOWN;
+            continue;
+        }
+        at += s.length;
+        arp = s.arpAfter;
+        drp = s.drpAfter;
+        if (s.opcode == OPCODE_JSB_DIRECT) {
+            if (const InlineParameters* parameters = inlineParametersAt(known, s.address)) at += inlineLength(*parameters);
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& routines) {
+    constexpr int ROUNDS = 2; // a routine may fall into one that jumps to the table's
+    const ProgramImage& image = inputs.image;
+    for (int round = 0; round < ROUNDS; ++round) {
+        for (int64_t o = 0; o + 2 < static_cast<int64_t>(image.size); ++o) {
+            if (imageByte(image, o) != OPCODE_JSB_DIRECT) continue;
+            const uint16_t target = imageWord(image, o + 1);
+            const int64_t at = offsetOfAddress(image, target);
+            if (at < 0 || at >= static_cast<int64_t>(image.size) || inlineParametersAt(routines, target)) continue;
+            if (const InlineParameters* parameters = forwardedParameters(inputs, routines, at))
+                routines.push_back({target, parameters});
+        }
+    }
+}
+
+bool looksLikeData(const ProgramImage& image, int64_t offset) {
+    constexpr int PREFIXES_IN_A_ROW = 4;
+    for (int i = 0; i < PREFIXES_IN_A_ROW; ++i) {
+        if (!isPrefixByte(imageByte(image, offset + i))) return false;
+    }
+    return true;
+}
+
+FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp) {
+    const ProgramImage& image = inputs.image;
+    DisasmState state;
+    state.position = addressKey(static_cast<uint32_t>(image.base + offset));
+    state.itemOffset = offset;
+    state.currentArp = arp;
+    state.currentDrp = drp;
+    LineReferences references;
+    references.quiet = true;
+    state.references = &references;
+    std::string line;
+    appendInstruction(line, inputs, state, nullptr);
+
+    FlowStep s;
+    s.length = state.itemOffset - offset;
+    s.prefixBytes = state.lastItem.opcode - offset;
+    s.opcode = imageByte(image, state.lastItem.opcode);
+    s.isGto = state.lastItem.isGto;
+    s.arpAfter = state.currentArp;
+    s.drpAfter = state.currentDrp;
+    for (const LineReference& reference : references.references) {
+        if (reference.kind == REF_LITERAL || reference.kind == REF_DIRECT) continue;
+        s.hasAddress = true;
+        s.address = reference.target;
+    }
+    return s;
+}
+
+namespace {
+
+// Follows the paths from one start to their ends; returns the walker's findings.
+Walker walkFrom(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
+                const PathStart& start) {
+    Walker w{inputs, routines, map, std::vector<bool>(static_cast<size_t>(map.size), false), {}, {}, 0};
+    for (size_t o = 0; o < w.reached.size(); ++o) w.reached[o] = map.role[o] == ROLE_CODE && map.itemStart[o];
+    if (inImage(map, start.offset)) map.isTarget[static_cast<size_t>(start.offset)] = true;
+    w.pending.push_back(start);
+    while (!w.pending.empty()) {
+        PathStart next = w.pending.back();
+        w.pending.pop_back();
+        if (inImage(map, next.offset)) step(w, next);
+    }
+    return w;
+}
+
+} // namespace
+
+void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
+                const std::vector<PathStart>& starts, bool onTrial) {
+    std::vector<PathStart> queue;
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        if (!inImage(map, it->offset) || looksLikeData(inputs.image, it->offset)) continue;
+        queue.push_back(*it);
+        if (!onTrial) map.pinned[static_cast<size_t>(it->offset)] = true;
+    }
+    std::vector<bool> trial(queue.size(), onTrial);
+    while (!queue.empty()) {
+        const PathStart start = queue.back();
+        const bool tried = trial.back();
+        queue.pop_back();
+        trial.pop_back();
+        if (!inImage(map, start.offset)) continue;
+        ImageMap before;
+        if (tried) before = map;
+        Walker w = walkFrom(inputs, routines, map, start);
+        if (tried && w.conflicts > 0) {
+            map = std::move(before);
+            continue;
+        }
+        for (auto it = w.tableTargets.rbegin(); it != w.tableTargets.rend(); ++it) {
+            queue.push_back(*it);
+            trial.push_back(true);
+        }
+    }
+}

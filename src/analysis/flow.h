@@ -1,0 +1,59 @@
+// Following the flow of control: from each entry point the instructions are decoded one
+// after another with the line decoder's own instruction decoder, with the register
+// pointers ARP and DRP carried along every path. A conditional jump goes both ways; JMP,
+// GTO and RTN end a path; a call goes on behind itself, or behind the parameters of a
+// routine that takes them in-line; an indexed call goes through a table of DEF words
+// (its own base address, or that of the indexed LDMD right before it), whose targets are
+// followed too. Every reached instruction is marked in the map; where
+// a path runs into data or into the middle of a reached instruction, it ends there.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "analysis/image_map.h"
+#include "analysis/inline_parameters.h"
+#include "disasm/disasm_state.h"
+
+// Where a path starts, with the register pointers in force there.
+struct PathStart {
+    int64_t offset = 0;
+    uint8_t arp = REGISTER_UNKNOWN;
+    uint8_t drp = REGISTER_UNKNOWN;
+    // Behind a call's in-line parameters: a routine that reports an error may not come
+    // back there, so data or an instruction there ends the path without counting against
+    // its start.
+    bool mayEnd = false;
+};
+
+// One instruction as the decoder reads it at an offset with the given register pointers.
+struct FlowStep {
+    int64_t length = 1;
+    int64_t prefixBytes = 0; // merged in front of the opcode
+    uint8_t opcode = 0; // the instruction byte, after merged prefixes (a lone prefix: itself)
+    bool isGto = false;
+    uint8_t arpAfter = REGISTER_UNKNOWN;
+    uint8_t drpAfter = REGISTER_UNKNOWN;
+    bool hasAddress = false; // a jump, call, GTO or indexed operand's address
+    uint16_t address = 0;
+};
+FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp);
+
+// Adds to `routines` the routines of the image that pass their callers' in-line parameters
+// on to one of them: called somewhere in the image (a JSB to them at any byte), and whose
+// main path comes to a routine of the table, by JMP, GTO or falling into it, before any RTN
+// (an error routine of the ROM's own that ends in a jump to ERROR+).
+void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& routines);
+
+// Whether the bytes at an entry point are no instruction's: four prefix bytes in a row,
+// which code never has (text, a table of numbers).
+bool looksLikeData(const ProgramImage& image, int64_t offset);
+
+// Follows every path from the starts (and from the targets found on the way) through the
+// free bytes of the map, marking what it reaches. A start on trial, and each target of a
+// table behind an indexed call, counts only when none of its paths runs into data or into
+// the middle of an instruction; otherwise the map stays as it was before it. Starts not on
+// trial are pinned first: no path runs across them. A start whose bytes are four prefixes
+// in a row is no code and is passed over.
+void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
+                const std::vector<PathStart>& starts, bool onTrial);

@@ -1,0 +1,56 @@
+// The byte map of the analysis.
+#include "analysis/image_map.h"
+
+ImageMap makeImageMap(int64_t size) {
+    ImageMap map;
+    map.size = size < 0 ? 0 : size;
+    const size_t n = static_cast<size_t>(map.size);
+    map.role.assign(n, ROLE_FREE);
+    map.itemStart.assign(n, false);
+    map.dataKind.assign(n, KIND_COD);
+    map.dataCount.assign(n, 0);
+    map.definitionOfRom.assign(n, false);
+    map.codeLength.assign(n, 0);
+    map.prefixBytes.assign(n, 0);
+    map.lonePrefix.assign(n, false);
+    map.arp.assign(n, REGISTER_UNKNOWN);
+    map.drp.assign(n, REGISTER_UNKNOWN);
+    map.isTarget.assign(n, false);
+    map.pinned.assign(n, false);
+    return map;
+}
+
+bool isFreeRange(const ImageMap& map, int64_t offset, int64_t length) {
+    if (length <= 0 || !inImage(map, offset) || !inImage(map, offset + length - 1)) return false;
+    for (int64_t o = offset; o < offset + length; ++o) {
+        if (map.role[static_cast<size_t>(o)] != ROLE_FREE) return false;
+    }
+    return true;
+}
+
+bool claimData(ImageMap& map, int64_t offset, int64_t length, AnnotationKind kind, uint16_t count,
+               bool ofRom) {
+    if (!isFreeRange(map, offset, length)) return false;
+    for (int64_t o = offset; o < offset + length; ++o) map.role[static_cast<size_t>(o)] = ROLE_DATA;
+    const size_t at = static_cast<size_t>(offset);
+    map.itemStart[at] = true;
+    map.dataKind[at] = kind;
+    map.dataCount[at] = count;
+    map.definitionOfRom[at] = ofRom;
+    return true;
+}
+
+RoleCounts countRoles(const ImageMap& map, int64_t first) {
+    RoleCounts counts;
+    AnnotationKind kind = KIND_COD;
+    for (size_t o = 0; o < map.role.size(); ++o) {
+        if (map.itemStart[o] && map.role[o] == ROLE_DATA) kind = static_cast<AnnotationKind>(map.dataKind[o]);
+        if (static_cast<int64_t>(o) < first) continue;
+        switch (map.role[o]) {
+        case ROLE_CODE: ++counts.code; break;
+        case ROLE_FREE: ++counts.free; break;
+        default: (kind == KIND_ASC || kind == KIND_ASP ? counts.text : counts.data) += 1; break;
+        }
+    }
+    return counts;
+}

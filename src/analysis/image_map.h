@@ -1,0 +1,63 @@
+// What the analysis knows of each byte of the image: free, the first or a later byte of
+// an instruction the flow reached, or a byte of a data item; and, at the start of each
+// item, what it is. Every mark is checked against the image's size and against what is
+// there already: a reached instruction is never split, and data never claims code.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "annotations/annotation_list.h"
+#include "disasm/disasm_state.h"
+
+enum ByteRole : uint8_t {
+    ROLE_FREE,      // nothing decided: the listing decodes it as today
+    ROLE_CODE,      // part of an instruction the flow reached
+    ROLE_DATA,      // part of a data item
+};
+
+struct ImageMap {
+    int64_t size = 0;
+    std::vector<uint8_t> role;       // ByteRole of each byte
+    std::vector<bool> itemStart;     // the first byte of an instruction or data item
+    // At a data item's start: its kind (KIND_BYT ... KIND_DEF), count and ROM flag.
+    std::vector<uint8_t> dataKind;
+    std::vector<uint16_t> dataCount;
+    std::vector<bool> definitionOfRom;
+    // At an instruction's start: its length as the flow decoded it, the register pointers
+    // every path into it agrees on (REGISTER_UNKNOWN where they disagree), and whether any
+    // path has reached it yet.
+    std::vector<uint8_t> codeLength;
+    std::vector<uint8_t> prefixBytes; // ARP and DRP bytes merged in front of the opcode
+    // A prefix that a path jumps past: an item of its own, which the line decoder would
+    // otherwise merge into the instruction after it.
+    std::vector<bool> lonePrefix;
+    std::vector<uint8_t> arp;
+    std::vector<uint8_t> drp;
+    // Where a path of the flow starts: an entry point or a target of a jump, call or table.
+    std::vector<bool> isTarget;
+    // An entry point that no instruction may run across (the header's routines, the
+    // vectors, a system ROM's globals): a path that would, ends before it.
+    std::vector<bool> pinned;
+};
+
+ImageMap makeImageMap(int64_t size);
+
+inline bool inImage(const ImageMap& map, int64_t offset) { return offset >= 0 && offset < map.size; }
+
+// Whether [offset, offset + length) lies in the image and is free.
+bool isFreeRange(const ImageMap& map, int64_t offset, int64_t length);
+
+// Marks a data item of `length` bytes at `offset` when all its bytes are free; returns
+// whether it did. `count` is what its directive carries (BYT, ASC, BSZ).
+bool claimData(ImageMap& map, int64_t offset, int64_t length, AnnotationKind kind, uint16_t count,
+               bool ofRom = false);
+
+// The bytes of the body (from offset `first` on) marked code, text, other data, and free.
+struct RoleCounts {
+    int64_t code = 0;
+    int64_t text = 0; // ASC and ASP
+    int64_t data = 0; // every other data item
+    int64_t free = 0;
+};
+RoleCounts countRoles(const ImageMap& map, int64_t first);

@@ -1,0 +1,9 @@
+// The step of --analyze in a run.
+#pragma once
+
+#include "run/run.h"
+
+// On a first run, analyzes the image into the annotations read from the seed's names and
+// comments, and tells how many bytes became code, text and other data (unless warnings
+// are off); on a later run, warns once that the listing's annotations stand.
+void analysisStep(Run& run, bool firstRun);

@@ -1,0 +1,349 @@
+// --analyze as a user meets it: small images that each show one rule of the analysis in
+// the first listing (what becomes code, text and data, and where the lines start), the
+// listing that the next run leaves as it is, the -x source that still assembles back into
+// the image, and images of the round-trip generator under random edits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/assembler.h"
+#include "support/generated_listings.h"
+#include "support/listing_text.h"
+#include "support/tool_runner.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The body line at an address ("" when no line starts there), and its item text: what
+// stands after the label column, less a comment.
+std::string bodyLine(const std::string& listing, unsigned address) {
+    const std::string start = address6(address) + "  ";
+    for (const std::string& line : splitCrlf(listing)) {
+        if (line.compare(0, start.size(), start) == 0) return line;
+    }
+    return "";
+}
+
+constexpr size_t LABEL_COLUMN = 24;
+constexpr size_t ITEM_COLUMN = 33;
+
+std::string itemText(const std::string& line) {
+    if (line.size() <= ITEM_COLUMN) return "";
+    std::string text = line.substr(ITEM_COLUMN);
+    size_t bang = text.find("  !");
+    if (bang != std::string::npos) text.resize(bang);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::string labelOf(const std::string& line) {
+    if (line.size() <= LABEL_COLUMN) return "";
+    std::string label = line.substr(LABEL_COLUMN, ITEM_COLUMN - LABEL_COLUMN);
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    return label;
+}
+
+// What a line of the first listing must show: its item text starts with `text`, and it has
+// a label when `labelled`.
+struct ExpectedLine {
+    unsigned address;
+    std::string text;
+    bool labelled = false;
+    std::string label = ""; // the label it must have, when not empty
+};
+
+struct AnalyzeCase {
+    const char* what;
+    Bytes bytes;
+    std::vector<std::string> options;
+    std::string globals; // globals85.txt; none when empty
+    std::vector<ExpectedLine> lines;
+    std::vector<unsigned> notLineStarts; // addresses that must lie inside a line
+};
+
+// An option ROM whose keyword table has the code of INIT right behind its 377 and whose
+// message table starts with an empty message; its one runtime routine has an attribute
+// byte in front and calls ERROR+, whose parameter byte follows the call.
+const Bytes OPTION_ROM = {
+    050, 0327,               // 60000: ROM number and complement
+    014, 0140, 024, 0140,    // RUNTIM 60014, TOKENS 60024
+    020, 0140, 031, 0140,    // PARSE 60020, ERMSGS 60031
+    037, 0140,               // INIT 60037
+    0, 0, 044, 0140,         // 60014: RUNTIM: its first word, then BEEP's routine 60044
+    0, 0, 0, 0,              // 60020: PARSE: no parse routine
+    0102, 0105, 0105, 0320,  // 60024: TOKENS: BEEP
+    0377,                    // 60030: the keyword table's end
+    0200, 0104, 0111, 0123, 0303, 0377, // 60031: ERMSGS: an empty message, DISC, the end
+    0236,                    // 60037: INIT: RTN
+    0, 0, 0,                 // 60040: zero fill
+    0241,                    // 60043: BEEP's attribute byte
+    0316, 0211, 015, 7,      // 60044: JSB =ERROR+ and its error number
+    0236,                    // 60050: RTN
+};
+
+const std::string ERROR_GLOBALS =
+    "ROMJSB  DAD 4776\r\nERROR+  DAD 6611\r\nERROR   DAD 6615\r\nSTART   DAD 20000\r\n";
+
+const std::vector<AnalyzeCase> CASES = {
+    {"KeywordAndErrorTablesWithCodeBehind",
+     OPTION_ROM,
+     {},
+     ERROR_GLOBALS,
+     {{060024, "ASP  \"BEEP\"", true},
+      {060030, "BYT  377"},
+      {060031, "ASP  \" \"", true},
+      {060032, "ASP  \"DISC\""},
+      {060036, "BYT  377"},
+      {060037, "RTN", true},
+      {060040, "BSZ  3"},
+      {060043, "BYT  241"},
+      {060044, "JSB  =ERROR+", true},
+      {060047, "BYT  7"},
+      {060050, "RTN"}},
+     {}},
+    // A system ROM: ROMJSB's address word and ROM number, ERROR's error number.
+    {"InlineParametersInASystemWindow",
+     {0316, 0376, 011, 0123, 0140, 0, 0316, 0215, 015, 012, 0236},
+     {"-a2"},
+     ERROR_GLOBALS,
+     {{020000, "JSB  =ROMJSB", true},
+      {020003, "DEF  "},
+      {020005, "BYT  0"},
+      {020006, "JSB  =ERROR"},
+      {020011, "BYT  12"},
+      {020012, "RTN"}},
+     {}},
+    // The JMP passes over a JSB opcode that no path reaches; it is a byte, so that the
+    // RTN it would swallow starts a line.
+    {"DataByteBeforeATarget",
+     {0360, 1, 0316, 0236},
+     {"-a2"},
+     ERROR_GLOBALS,
+     {{020002, "BYT  316"}, {020003, "RTN", true}},
+     {}},
+    // DRP R22 is in force at the JNZ; the target's LDM takes a two-byte literal, although
+    // the lines before it (an 8-byte literal into R50) would leave R50.
+    {"DrpCarriedAcrossAJump",
+     {0122, 0250, 1,                  // 20000: LDB R22,=1
+      0366, 013,                      // 20003: JNZ 20020
+      0150, 0251, 1, 2, 3, 4, 5, 6, 7, 010, // 20005: LDM R50,=1,...,10
+      0236,                           // 20017: RTN
+      0251, 034, 0100,                // 20020: LDM R22,=40034
+      0236},                          // 20023: RTN
+     {"-a2"},
+     ERROR_GLOBALS,
+     {{020005, "LDM  R50,=1,2,3,4,5,6,7,10"}, {020020, "LDM  R22,=", true}, {020023, "RTN"}},
+     {020022}},
+    // An indexed call through a table of two DEF words: the words are DEF, their targets
+    // routines with labels.
+    {"DefTableReachedByAnIndexedJsb",
+     {022, 0306, 010, 040,  // 20000: JSB X22,20010
+      0236,                 // 20004: RTN
+      0, 0, 0,              // 20005: zero fill
+      014, 040, 016, 040,   // 20010: DEF 20014, DEF 20016
+      0236, 0, 0236},       // 20014: RTN; 20016: RTN
+     {"-a2"},
+     ERROR_GLOBALS,
+     {{020000, "JSB  X22,"}, {020010, "DEF  ", true}, {020012, "DEF  "}, {020014, "RTN", true},
+      {020016, "RTN", true}},
+     {}},
+    // The same table behind an indexed load of the address and an indexed call of it.
+    {"DefTableReachedByAnIndexedLoad",
+     {0136, 036, 0265, 012, 040, // 20000: LDMD R36,X36,20012
+      0306, 0, 0,                // 20005: JSB X36,0
+      0236, 0,                   // 20010: RTN, a zero
+      016, 040, 020, 040,        // 20012: DEF 20016, DEF 20020
+      0236, 0, 0236},            // 20016: RTN; 20020: RTN
+     {"-a2"},
+     ERROR_GLOBALS,
+     {{020000, "LDMD R36,X36,"}, {020012, "DEF  ", true}, {020014, "DEF  "}, {020016, "RTN", true},
+      {020020, "RTN", true}},
+     {}},
+    // A routine of the ROM's own that ends in GTO ERROR+ passes its callers' error number
+    // on: the byte behind its call is data.
+    {"OwnErrorRoutinePassesItsParameter",
+     {0316, 010, 040,          // 20000: JSB =20010
+      7,                       // 20003: the error number
+      0236,                    // 20004: RTN
+      0, 0, 0,                 // 20005: zero fill
+      0104, 0251, 0210, 015},  // 20010: GTO ERROR+
+     {"-a2"},
+     ERROR_GLOBALS,
+     {{020000, "JSB  ="}, {020003, "BYT  7"}, {020004, "RTN"}, {020010, "GTO ERROR+", true}},
+     {}},
+    // A global's routine that reports an error right in front of the keyword table: the
+    // error number is data, and the table behind it does not count against the routine.
+    {"ErrorCallRightBeforeATable",
+     {050, 0327, 014, 0140, 044, 0140, 020, 0140, 045, 0140, 030, 0140, // header
+      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                               // 60014: tables
+      0236,                                                             // 60030: INIT
+      0, 0, 0, 0, 0, 0, 0,                                              // 60031: zero fill
+      0316, 0211, 015, 5,                                               // 60040: JSB =ERROR+
+      0377, 0377},                                                      // 60044: TOKENS, ERMSGS
+     {},
+     ERROR_GLOBALS + "ERRX    DAD 60040\r\n",
+     {{060040, "JSB  =ERROR+", true, "ERRX"}, {060043, "BYT  5"}, {060044, "BYT  377", true}},
+     {}},
+    // The loop jumps back past the DRP to the load: the DRP is a line of its own, the load
+    // starts a line with R30 in force.
+    {"JumpPastAPrefix",
+     {0130, 0260, 0, 0100,  // 20000: DRP R30, LDBD R30,=40000
+      0362, 0373,           // 20004: JOD 20001
+      0236},                // 20006: RTN
+     {"-a2"},
+     "START   DAD 20000\r\n",
+     {{020000, "DRP  R30", true}, {020001, "LDBD R30,=", true}, {020004, "JOD"}},
+     {}},
+    // A system ROM's globals inside the image are entry points and name their lines; the
+    // routine that only a global leads to is code, the bytes that nothing reaches are not.
+    {"GlobalsNameTheirLines",
+     {0316, 006, 040,       // 20000: JSB =REWIND
+      0236,                 // 20003: RTN
+      0377, 0377,           // 20004: nothing reaches these
+      0236,                 // 20006: REWIND: RTN
+      0122, 0250, 1, 0236}, // 20007: SPARE: LDB R22,=1; RTN
+     {"-a2"},
+     "START   DAD 20000\r\nREWIND  DAD 20006\r\nSPARE   DAD 20007\r\n",
+     {{020000, "JSB  =REWIND", true, "START"},
+      {020004, "BYT  377"},
+      {020006, "RTN", true, "REWIND"},
+      {020007, "LDB  R22,=1", true, "SPARE"}},
+     {}},
+};
+
+void PrintTo(const AnalyzeCase& c, std::ostream* out) { *out << c.what; }
+
+class AnalyzeImages : public testing::TestWithParam<AnalyzeCase> {};
+
+std::vector<std::string> argsOf(const AnalyzeCase& c, std::initializer_list<const char*> more) {
+    std::vector<std::string> args = c.options;
+    for (const char* option : more) args.push_back(option);
+    args.push_back("prog");
+    return args;
+}
+
+void writeCase(const ScratchDir& dir, const AnalyzeCase& c) {
+    dir.write("prog", c.bytes);
+    if (!c.globals.empty()) dir.write("globals85.txt", c.globals);
+}
+
+TEST_P(AnalyzeImages, FirstListingShowsTheRule) {
+    const AnalyzeCase& c = GetParam();
+    ScratchDir dir;
+    writeCase(dir, c);
+    ToolResult first = runTool(dir, argsOf(c, {"--analyze", "-q"}));
+    ASSERT_EQ(first.status, 0) << first.output;
+    const std::string listing = dir.read("prog.lst");
+    for (const ExpectedLine& expected : c.lines) {
+        const std::string line = bodyLine(listing, expected.address);
+        ASSERT_NE(line, "") << "no line starts at " << octal(expected.address) << "\n" << listing;
+        EXPECT_EQ(itemText(line).compare(0, expected.text.size(), expected.text), 0)
+            << "at " << octal(expected.address) << ": " << line;
+        if (expected.labelled) {
+            EXPECT_NE(labelOf(line), "") << line;
+        }
+        if (!expected.label.empty()) {
+            EXPECT_EQ(labelOf(line), expected.label) << line;
+        }
+    }
+    for (unsigned inside : c.notLineStarts) EXPECT_EQ(bodyLine(listing, inside), "") << octal(inside);
+}
+
+// What the first run decided is in the listing: the next run writes the same listing, and
+// says once that the option applies to a first run.
+TEST_P(AnalyzeImages, NextRunKeepsTheListing) {
+    const AnalyzeCase& c = GetParam();
+    ScratchDir dir;
+    writeCase(dir, c);
+    ASSERT_EQ(runTool(dir, argsOf(c, {"--analyze", "-q"})).status, 0);
+    const std::string first = maskTimestamp(dir.read("prog.lst"));
+    ToolResult again = runTool(dir, argsOf(c, {"--analyze"}));
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(maskTimestamp(dir.read("prog.lst")), first);
+    const std::string warning = "WARNING: --analyze applies to a first run; the listing's annotations stand\r\n";
+    EXPECT_EQ(again.output.find(warning), again.output.rfind(warning)) << again.output;
+    EXPECT_NE(again.output.find(warning), std::string::npos) << again.output;
+    ASSERT_EQ(runTool(dir, argsOf(c, {})).status, 0);
+    EXPECT_EQ(maskTimestamp(dir.read("prog.lst")), first) << "a run without the option";
+}
+
+TEST_P(AnalyzeImages, ExactSourceAssemblesBackIntoTheImage) {
+    if (!assemblerMissing().empty()) GTEST_SKIP() << assemblerMissing();
+    const AnalyzeCase& c = GetParam();
+    ScratchDir dir;
+    writeCase(dir, c);
+    ASSERT_EQ(runTool(dir, argsOf(c, {"--analyze", "-q"})).status, 0);
+    ASSERT_EQ(runTool(dir, argsOf(c, {"-x", "-q"})).status, 0);
+    ToolResult assembled = assemble(dir, "prog.src");
+    EXPECT_EQ(dir.read(ASSEMBLED_NAME), std::string(c.bytes.begin(), c.bytes.end()))
+        << assembled.output << "\n" << dir.read("prog.src");
+}
+
+INSTANTIATE_TEST_SUITE_P(Analyze, AnalyzeImages, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<AnalyzeCase>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// The register pointer that the flow sets at a line is kept in the listing as ".drp A n"
+// (".arp A n"): the line decodes with it, and the dump writes it back. Without a number,
+// .drp still makes the byte a DRP item.
+TEST(Analyze, PointerKeptInTheListing) {
+    ScratchDir dir;
+    const Bytes bytes = {0251, 034, 0100, 0236, 0136, 0236};
+    dir.write("prog", bytes);
+    dir.write("prog.lst", crlfLines({".drp 20000 22", ".arp 20000 12", ".drp 20004"}));
+    ASSERT_EQ(runTool(dir, {"-a2", "-q", "prog"}).status, 0);
+    const std::string listing = dir.read("prog.lst");
+    EXPECT_EQ(itemText(bodyLine(listing, 020000)).substr(0, 10), "LDM  R22,=") << listing;
+    EXPECT_EQ(bodyLine(listing, 020002), "") << listing; // a two-byte literal
+    EXPECT_EQ(itemText(bodyLine(listing, 020004)), "DRP  R36") << listing;
+    for (const char* dot : {".drp 20000 22\r\n", ".arp 20000 12\r\n", ".drp 20004\r\n"})
+        EXPECT_NE(listing.find(dot), std::string::npos) << dot << listing;
+}
+
+// The first bytes of an image, for a failure's report.
+std::string imageStart(const Bytes& bytes) {
+    std::string text;
+    for (size_t i = 0; i < bytes.size() && i < 200; ++i) text += (i ? " " : "") + octal(bytes[i]);
+    return text + " (" + std::to_string(bytes.size()) + " bytes)";
+}
+
+// The round-trip generator's images, analyzed on their first run: the next run leaves the
+// listing as it is, and so do two runs after random edits of it.
+std::vector<unsigned> seeds() { return generatorSeeds("KORVAND_ANALYZE_SEEDS", {5, 77, 4242}); }
+constexpr int CASES_PER_SEED = 8;
+
+TEST(Analyze, GeneratedImagesStayFixedPoints) {
+    int failures = 0;
+    for (unsigned seed : seeds()) {
+        Rng rng(seed);
+        for (int n = 0; n < CASES_PER_SEED; ++n) {
+            Input s = makeInput(rng);
+            s.args.push_back("--analyze");
+            s.args.push_back("-q");
+            ScratchDir dir;
+            FirstRun first = runFirst(dir, s);
+            const std::string where = "seed " + std::to_string(seed) + " case " + std::to_string(n) + ": ";
+            ASSERT_EQ(first.result.status, 0) << where << first.result.output;
+            std::vector<std::string> args = s.args;
+            args.push_back("prog");
+            const std::string analyzed = maskTimestamp(dir.read("prog.lst"));
+            runTool(dir, args);
+            std::string problem;
+            if (maskTimestamp(dir.read("prog.lst")) != analyzed) problem = "the analyzed listing changed on the next run";
+            dir.write("prog.lst", applyEdits(first.lines, makeEdits(rng, s, first.lines)));
+            runTool(dir, args);
+            const std::string edited = maskTimestamp(dir.read("prog.lst"));
+            ToolResult again = runTool(dir, args);
+            if (problem.empty() && (again.status != 0 || maskTimestamp(dir.read("prog.lst")) != edited))
+                problem = "the edited listing changed on the run after";
+            if (problem.empty()) continue;
+            ADD_FAILURE() << where << problem << "\nimage: " << imageStart(s.file);
+            if (++failures >= 3) return;
+        }
+    }
+}
+
+} // namespace
