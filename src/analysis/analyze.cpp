@@ -9,7 +9,7 @@
 #include "analysis/flow.h"
 #include "analysis/inline_parameters.h"
 #include "annotations/seeding.h"
-#include "annotations/target_labels.h"
+#include "analysis/target_labels.h"
 #include "disasm/body_pass.h"
 #include "inputs/text_lines.h"
 

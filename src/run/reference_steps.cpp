@@ -1,10 +1,7 @@
-// --label-targets and --xref: both decode the body once more, quietly, to see what its
-// lines refer to.
+// --xref: the body decoded once more, quietly, to see what its lines refer to, and the
+// cross-reference written beside the listing.
 #include "run/reference_steps.h"
 
-#include <vector>
-
-#include "annotations/target_labels.h"
 #include "base/files.h"
 #include "disasm/body_pass.h"
 #include "output/cross_reference.h"
@@ -20,25 +17,6 @@ LineReferences collect(Run& run) {
 }
 
 } // namespace
-
-void labelEveryTarget(Run& run) {
-    DecodeInputs inputs = decodeInputs(run);
-    KeptBody body;
-    keepBody(inputs, bodyStart(run.image, run.options.isRom), run.image.base + run.image.size, body);
-    for (;;) {
-        std::vector<uint16_t> targets = newTargets(body, run.annotations);
-        if (labelTargets(run.annotations, run.options, run.image, run.globals, targets) == 0) break;
-        // A target that got no label (every variant of its name taken) decodes as before.
-        std::erase_if(targets, [&](uint16_t target) {
-            const Annotation* record = findAtKey(run.annotations, addressKey(target));
-            return record == nullptr || record->label[0] == '\0';
-        });
-        decodeAgainAt(inputs, body, targets);
-    }
-    const size_t inside = targetsInsideLines(body, run.annotations);
-    if (inside > 0 && run.options.warnings)
-        report("WARNING: targets inside a line, not labelled: %u\r\n", static_cast<unsigned>(inside));
-}
 
 std::string crossReferenceName(const Run& run) {
     return withExtension(run.listingName, ".xrf");

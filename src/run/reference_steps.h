@@ -1,14 +1,8 @@
-// The steps of --label-targets and --xref: labelling every line start that a line refers
-// to, and writing the cross-reference beside the listing.
+// The step of --xref: writing the cross-reference beside the listing.
 #pragma once
 
 #include "base/files.h"
 #include "run/run.h"
-
-// Labels every address of the body that a line refers to and that starts a line, until no
-// new one appears (a label changes how the lines after it decode); then warns, unless
-// warnings are off, of the targets that fall inside a line.
-void labelEveryTarget(Run& run);
 
 // The cross-reference file NAME.xrf as it is before the run writes anything; ends the run
 // when something other than a regular file stands in its place.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "analysis/analyze.h"
+#include "analysis/target_labels.h"
 #include "annotations/listing_reader.h"
 #include "annotations/seeding.h"
 #include "base/console.h"
@@ -68,7 +69,10 @@ int runKorvand(int argc, char** argv, Run& run) {
         readListing(run.annotations, run.options, run.image, text.data.get(), text.length);
     }
     analysisStep(run, firstRun);
-    if (run.options.labelTargets) labelEveryTarget(run);
+    if (run.options.labelTargets) {
+        DecodeInputs inputs = decodeInputs(run);
+        labelEveryTarget(inputs);
+    }
     // A source run leaves the listing alone and replaces the source file instead.
     std::string outputName = run.listingName;
     if (run.options.sourceOnly) {

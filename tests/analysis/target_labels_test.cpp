@@ -1,6 +1,6 @@
 // Names for targets: from the keyword table's routines or the address, always valid for
 // the assembler, within the model's label length, and unique.
-#include "annotations/target_labels.h"
+#include "analysis/target_labels.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "annotations/annotation_list.h"
+#include "disasm/disasm_state.h"
 #include "base/options.h"
 #include "inputs/globals.h"
 #include "inputs/program_image.h"
@@ -38,3 +39,9 @@ std::string uniqueLabel(const AnnotationList& list, const GlobalTable& globals,
 // label goes to the address's record, or a new label record. Returns how many were given.
 int labelTargets(AnnotationList& list, const Options& options, const ProgramImage& image,
                  const GlobalTable& globals, const std::vector<uint16_t>& targets);
+
+// --label-targets: labels every address of the body that a line refers to and that starts
+// a line, until no new one appears (a label changes how the lines after it decode, so it
+// may expose new targets); only the lines a new label changes are decoded again. Then
+// warns, unless warnings are off, of the targets that fall inside a line.
+void labelEveryTarget(DecodeInputs& inputs);

@@ -1,11 +1,12 @@
 // Labels for referenced addresses: names from the keyword table, or from the address.
-#include "annotations/target_labels.h"
+#include "analysis/target_labels.h"
 
 #include <cstring>
 #include <map>
 
 #include "annotations/seeding.h"
 #include "base/console.h"
+#include "disasm/body_pass.h"
 #include "inputs/text_lines.h"
 
 namespace {
@@ -112,4 +113,23 @@ int labelTargets(AnnotationList& list, const Options& options, const ProgramImag
         ++given;
     }
     return given;
+}
+
+void labelEveryTarget(DecodeInputs& inputs) {
+    const ProgramImage& image = inputs.image;
+    KeptBody body;
+    keepBody(inputs, bodyStart(image, inputs.options.isRom), image.base + image.size, body);
+    for (;;) {
+        std::vector<uint16_t> targets = newTargets(body, inputs.annotations);
+        if (labelTargets(inputs.annotations, inputs.options, image, inputs.globals, targets) == 0) break;
+        // A target that got no label (every variant of its name taken) decodes as before.
+        std::erase_if(targets, [&](uint16_t target) {
+            const Annotation* record = findAtKey(inputs.annotations, addressKey(target));
+            return record == nullptr || record->label[0] == '\0';
+        });
+        decodeAgainAt(inputs, body, targets);
+    }
+    const size_t inside = targetsInsideLines(body, inputs.annotations);
+    if (inside > 0 && inputs.options.warnings)
+        report("WARNING: targets inside a line, not labelled: %u\r\n", static_cast<unsigned>(inside));
 }

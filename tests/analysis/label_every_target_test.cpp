@@ -3,7 +3,7 @@
 // the same names at the same addresses, given in the same order, the same warning, and so
 // the same listing. Checked on a chain image (each label shows the next target only once
 // it is given) and on the round-trip generator's images and edited listings.
-#include "run/reference_steps.h"
+#include "run/run.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "annotations/listing_reader.h"
-#include "annotations/target_labels.h"
+#include "analysis/target_labels.h"
 #include "base/console.h"
 #include "disasm/body_pass.h"
 #include "inputs/program_image.h"
@@ -90,7 +90,8 @@ size_t expectSameAsWholePasses(const ScratchDir& dir, const std::vector<std::str
     const size_t before = records(whole.annotations).size();
 
     testing::internal::CaptureStdout();
-    labelEveryTarget(kept);
+    DecodeInputs inputs = decodeInputs(kept);
+    labelEveryTarget(inputs);
     const std::string warned = testing::internal::GetCapturedStdout();
     const size_t inside = labelByWholePasses(whole);
 
