@@ -2,15 +2,10 @@
 #include "analysis/data_classes.h"
 
 #include "analysis/flow.h"
+#include "inputs/machine.h"
 
 namespace {
 
-constexpr uint8_t TABLE_END = 0377;
-constexpr uint8_t TOP_BIT = 0200;
-constexpr uint8_t LOW_SEVEN_BITS = 0177;
-constexpr uint8_t FIRST_PRINTABLE = 040;
-constexpr uint8_t LAST_PRINTABLE = 0176;
-constexpr int WORD_BYTES = 2;
 constexpr uint8_t PARSED_MARK = 0100; // in a runtime routine's attribute byte
 constexpr int HEADER_WORDS = 5;
 constexpr int ROM_NUMBER_BYTES = 2;
@@ -21,8 +16,6 @@ constexpr int SHORTEST_ASP = 4;      // characters of a string, its last one inc
 // (shorter ones are as often two prefixes and the instruction they select)
 constexpr int SHORTEST_ZEROS = 2;
 constexpr uint16_t LONGEST_COUNT = 0377; // a BYT, ASC or BSZ directive's count
-constexpr uint8_t OPCODE_JSB_DIRECT = 0316;
-constexpr uint8_t OPCODE_JMP = 0360;
 
 int64_t offsetOf(const ProgramImage& image, int64_t address) { return address - static_cast<int64_t>(image.base); }
 
@@ -137,7 +130,7 @@ bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_
     for (int64_t at = from; at < to;) {
         const FlowStep s = decodeStep(inputs, at, arp, drp);
         starts[static_cast<size_t>(at - from)] = true;
-        if (s.hasAddress && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_DIRECT || s.isGto))
+        if (s.hasAddress && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto))
             targets.push_back(s.address);
         arp = s.arpAfter;
         drp = s.drpAfter;
@@ -242,7 +235,7 @@ std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
         while (at < map.size && map.role[static_cast<size_t>(at)] == ROLE_FREE) {
             const FlowStep s = decodeStep(inputs, at, arp, drp);
             const int64_t target = offsetOf(image, s.address);
-            const bool transfer = s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_DIRECT || s.isGto;
+            const bool transfer = s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto;
             if (s.hasAddress && transfer && inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_FREE)
                 wanted[static_cast<size_t>(target)] = true;
             arp = s.arpAfter;

@@ -6,16 +6,11 @@
 
 #include "disasm/instruction_decoder.h"
 #include "disasm/opcode_table.h"
+#include "inputs/machine.h"
 
 namespace {
 
-constexpr uint8_t OPCODE_RTN = 0236;
-constexpr uint8_t OPCODE_JMP = 0360;
-constexpr uint8_t OPCODE_JSB_INDEXED = 0306;
-constexpr uint8_t OPCODE_JSB_DIRECT = 0316;
-constexpr uint8_t OPCODE_LDMD_INDEXED = 0265;
 constexpr uint8_t FIRST_JUMP = 0360;
-constexpr int WORD_BYTES = 2;
 
 uint8_t merged(uint8_t known, uint8_t incoming) { return known == incoming ? known : REGISTER_UNKNOWN; }
 
@@ -192,7 +187,7 @@ void step(Walker& w, const PathStart& start) {
         if (s.opcode != OPCODE_JMP) addPath(w, next, s.arpAfter, s.drpAfter, false);
         return;
     }
-    if (s.opcode == OPCODE_JSB_DIRECT) {
+    if (s.opcode == OPCODE_JSB_LITERAL) {
         // The routine starts with the caller's pointers; after it, nothing is known of them.
         addPath(w, target, arp, drp, true);
         const InlineParameters* parameters = inlineParametersAt(w.routines, s.address);
@@ -244,7 +239,7 @@ const InlineParameters* forwardedParameters(DecodeInputs& inputs, const std::vec
         at += s.length;
         arp = s.arpAfter;
         drp = s.drpAfter;
-        if (s.opcode == OPCODE_JSB_DIRECT) {
+        if (s.opcode == OPCODE_JSB_LITERAL) {
             if (const InlineParameters* parameters = inlineParametersAt(known, s.address)) at += inlineLength(*parameters);
         }
     }
@@ -258,7 +253,7 @@ void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& rou
     const ProgramImage& image = inputs.image;
     for (int round = 0; round < ROUNDS; ++round) {
         for (int64_t o = 0; o + 2 < static_cast<int64_t>(image.size); ++o) {
-            if (imageByte(image, o) != OPCODE_JSB_DIRECT) continue;
+            if (imageByte(image, o) != OPCODE_JSB_LITERAL) continue;
             const uint16_t target = imageWord(image, o + 1);
             const int64_t at = offsetOfAddress(image, target);
             if (at < 0 || at >= static_cast<int64_t>(image.size) || inlineParametersAt(routines, target)) continue;

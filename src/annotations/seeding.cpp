@@ -13,15 +13,11 @@
 #include <vector>
 
 #include "base/console.h"
+#include "inputs/machine.h"
 #include "inputs/text_lines.h"
 
 namespace {
 
-constexpr uint8_t OPCODE_JSB_LITERAL = 0316; // JSB with a 16-bit literal address
-constexpr uint8_t KEYWORD_TABLE_END = 0377;
-constexpr uint8_t TOP_BIT = 0200;
-constexpr uint8_t LOW_SEVEN_BITS = 0177;
-constexpr uint8_t FIRST_PRINTABLE = 040;
 constexpr uint8_t SHORT_PREFIX_MARK = 0100;  // either top bit set in the byte before a routine
 constexpr int ROM_LAST_FILLER = 077773;     // highest byte below the ROM checksums
 constexpr int JSB_SITE_LENGTH = 4;          // opcode, address word, one byte after it
@@ -176,7 +172,7 @@ std::vector<KeywordTableEntry> walkKeywordTable(const ProgramImage& image, const
     int64_t size = image.size;
     int64_t k = offsetOf(image, h.tokens);
     for (int i = 0; k >= 0 && k < size; ++i) {
-        if (imageByte(image, k) == KEYWORD_TABLE_END) break;
+        if (imageByte(image, k) == TABLE_END) break;
         KeywordEntry entry = readKeywordEntry(image, k);
         if (!entry.complete) break;
         k += entry.length;

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "disasm/line_decoder.h"
+#include "inputs/machine.h"
 
 namespace {
 
-constexpr int64_t HIGHEST_ADDRESS = 0xFFFF;
 constexpr size_t ADDRESSES = 0x10000;
 
 } // namespace

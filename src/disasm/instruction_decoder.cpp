@@ -6,15 +6,12 @@
 #include "base/console.h"
 #include "disasm/opcode_table.h"
 #include "disasm/operand_naming.h"
+#include "inputs/machine.h"
 
 namespace {
 
-constexpr uint8_t OPCODE_PAD = 0237;
-constexpr uint8_t OPCODE_LDM_LITERAL = 0251;
-constexpr uint8_t DRP_OF_GTO = 4; // LDM into R4, the program counter, is a jump
 constexpr uint8_t STACK_DECREMENT_BIT = 2;
 constexpr int MAX_LITERAL_BYTES = 8;
-constexpr int WORD_BYTES = 2;
 constexpr int JUMP_BASE = 2; // a jump's offset counts from the byte after it
 // Two prefixes, the opcode and the longest literal: within what an item may read.
 static_assert(2 + 1 + MAX_LITERAL_BYTES <= ITEM_BYTES_MAX);

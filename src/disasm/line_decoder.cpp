@@ -10,12 +10,12 @@
 #include "disasm/listing_columns.h"
 #include "disasm/opcode_table.h"
 #include "disasm/operand_naming.h"
+#include "inputs/machine.h"
 #include "inputs/text_lines.h"
 
 namespace {
 
 // Bytes below this are control codes, written as blanks in ASC and ASP text.
-constexpr uint8_t FIRST_PRINTABLE = 040;
 constexpr uint8_t ASP_LAST_BYTE = 0x80;
 
 // Kinds 0 to 10 (the region kinds and KIND_COM) set the kind in force when passed.

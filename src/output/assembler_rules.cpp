@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "base/console.h"
+#include "inputs/machine.h"
 #include "inputs/text_lines.h"
 #include "output/frame_pieces.h"
 
 namespace {
 
 constexpr size_t NAME_LONGEST = 8;     // with the assembler's option -s 8
-constexpr uint8_t TOP_BIT = 0200;
 constexpr int MAX_LITERAL_ROOM = 0400; // R# takes a literal of any length
 
 // Characters that ASC and ASP text carry: blank to '|' less '{'. A quote only in the form

@@ -9,14 +9,10 @@
 #include <string_view>
 
 #include "disasm/disasm_state.h"
+#include "inputs/machine.h"
 #include "inputs/program_image.h"
 
 constexpr int NOT_SELECTED = -1;      // the assembler knows no ARP (DRP) in force
-constexpr uint8_t OPCODE_JMP = 0360;  // a labelled JMP keeps the registers the assembler knows
-constexpr uint8_t OPCODE_PAD = 0237;
-constexpr uint8_t OPCODE_NOP3 = 0326; // no assembler mnemonic gives these two
-constexpr uint8_t OPCODE_NOP1 = 0336;
-constexpr uint8_t DRP_OF_GTO = 4;
 
 // The ARP and DRP the assembler believes selected. After a JSB or a PAD it forgets both at
 // its next statement; a statement with a label of its own forgets them too, unless it is a

@@ -19,14 +19,13 @@
 #include "disasm/line_decoder.h"
 #include "disasm/listing_columns.h"
 #include "disasm/opcode_table.h"
+#include "inputs/machine.h"
 #include "inputs/text_lines.h"
 #include "output/assembler_rules.h"
 #include "output/frame_pieces.h"
 
 namespace {
 
-constexpr int WORD_BYTES = 2;
-constexpr int64_t HIGHEST_ADDRESS = 0xFFFF;
 constexpr size_t BYTES_PER_BYT_LINE = 16;
 
 // ---------------------------------------------------------------------------------------
