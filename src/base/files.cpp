@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/syscall.h>
 #endif
@@ -96,6 +99,22 @@ struct FileFacts {
 };
 
 enum FactsResult { FACTS_OK, FACTS_MISSING, FACTS_FAILED };
+
+bool sameFile(const FileFacts& a, const FileFacts& b) {
+    return a.volume == b.volume && a.index == b.index;
+}
+
+// How many names a run tries for its temporary file, how many times it takes a lock again
+// after its file was replaced or removed, and how many links it follows.
+const int TEMPORARY_NAME_TRIES = 100;
+const int LOCK_TRIES = 100;
+const int LINK_HOPS = 40;
+
+// The names of a run's temporary files: TEMPORARY_PREFIX, the process id, for all but the
+// first name a number, then TEMPORARY_SUFFIX. The lock of the swap step is beside them.
+const char* const TEMPORARY_PREFIX = "_tmp.";
+const char* const TEMPORARY_SUFFIX = ".LST";
+const char* const SWAP_LOCK_NAME = "_tmp.lock";
 
 // How a step that puts a file in place went.
 enum StepResult {
@@ -221,6 +240,9 @@ bool lockOpenFile(int) {
     return true;
 }
 
+// The name stays locked whatever file it holds.
+void lockNewFile(const std::string&, FileLock&) {}
+
 void releaseLock(FileLock& lock) {
     if (lock.handle == -1) return;
     HANDLE mutex = reinterpret_cast<HANDLE>(lock.handle);
@@ -241,11 +263,11 @@ bool syncFile(int file) {
 void syncFolder(const std::string&) {}
 
 // Runs on one listing already take turns by its name (the mutex above), swap step and all.
-int lockFolder(const std::string&) {
+int lockSwapStep(const std::string&) {
     return -1;
 }
 
-void unlockFolder(int) {}
+void unlockSwapStep(const std::string&, int) {}
 
 // A read-only file is deleted too.
 void removeFile(const std::string& name) {
@@ -362,6 +384,17 @@ long processId() {
     return _getpid();
 }
 
+// A process that cannot be opened for lack of rights is still there.
+bool processAlive(long id) {
+    if (id <= 0 || static_cast<unsigned long>(id) > 0xFFFFFFFFul) return false;
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD code = 0;
+    bool alive = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return alive;
+}
+
 #else
 
 // Where the C library names no flags for renameat2, the kernel's values.
@@ -437,9 +470,23 @@ const bool LOCK_HOLDS_FILE = true;
 
 void lockByName(const std::string&, FileLock&) {}
 
+// The new listing is this run's own file, which no one else holds yet.
+void lockNewFile(const std::string& name, FileLock& lock) {
+    int file = open(name.c_str(), O_RDONLY | O_NOFOLLOW | OPEN_FLAGS);
+    if (file < 0) return;
+    if (flock(file, LOCK_EX | LOCK_NB) != 0) {
+        close(file);
+        return;
+    }
+    if (lock.next >= 0) close(static_cast<int>(lock.next));
+    lock.next = file;
+}
+
 void releaseLock(FileLock& lock) {
     if (lock.handle >= 0) close(static_cast<int>(lock.handle));
+    if (lock.next >= 0) close(static_cast<int>(lock.next));
     lock.handle = -1;
+    lock.next = -1;
 }
 
 unsigned creationMode() {
@@ -467,18 +514,31 @@ void syncFolder(const std::string& folder) {
 
 // The swap step of one run at a time in the folder: the lock on the listing is on the
 // file, and a file saved over it meanwhile is a new one, which a second run can lock
-// while the first still works; their exchanges, compares and exchanges back must not
-// interleave. Without a lock (a file system without flock) the step goes on alone.
-int lockFolder(const std::string& folder) {
-    int file = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | OPEN_FLAGS);
-    if (file < 0) return -1;
-    if (lockOpenFile(file)) return file;
-    close(file);
+// while the first still works; their exchanges, compares and exchanges back should not
+// interleave. The lock is flock's on a file of its own in the folder, which a run may
+// make where it may not read the folder (mode 333). Whoever holds it removes it when done,
+// so a run that waited for it looks whether it still has the name, else takes the new
+// one. Without a lock (a file system without flock) the step goes on alone.
+int lockSwapStep(const std::string& folder) {
+    const std::string name = folder + SWAP_LOCK_NAME;
+    for (int attempt = 0; attempt < LOCK_TRIES; ++attempt) {
+        int file = open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | OPEN_FLAGS, 0666);
+        if (file < 0) return -1;
+        FileFacts held, current;
+        if (!openFileFacts(file, held) || !held.isRegular || !lockOpenFile(file)) {
+            close(file);
+            return -1;
+        }
+        if (pathFacts(name, current, false) == FACTS_OK && sameFile(held, current)) return file;
+        close(file);
+    }
     return -1;
 }
 
-void unlockFolder(int file) {
-    if (file >= 0) close(file);
+void unlockSwapStep(const std::string& folder, int file) {
+    if (file < 0) return;
+    unlink((folder + SWAP_LOCK_NAME).c_str());
+    close(file);
 }
 
 void removeFile(const std::string& name) {
@@ -540,15 +600,15 @@ long processId() {
     return static_cast<long>(getpid());
 }
 
+// A process of another user is there all the same (EPERM).
+bool processAlive(long id) {
+    if (id <= 0 || id != static_cast<long>(static_cast<pid_t>(id))) return false;
+    return kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
 #endif
 
 // ---- The same on every system ----
-
-// How many names a run tries for its temporary file, how many times it takes the lock
-// again after the file was replaced, and how many links it follows.
-const int TEMPORARY_NAME_TRIES = 100;
-const int LOCK_TRIES = 100;
-const int LINK_HOPS = 40;
 
 // One read or write moves at most this much, whatever the system's count type.
 unsigned ioPiece(size_t left) {
@@ -607,10 +667,6 @@ uint64_t hashFile(const std::string& name, bool followLink) {
     return hash;
 }
 
-bool sameFile(const FileFacts& a, const FileFacts& b) {
-    return a.volume == b.volume && a.index == b.index;
-}
-
 // Whether the name holds just what `seen` stamped: no file where there was none; else a
 // regular file (no link to one) with its size and time, and then its contents, which are
 // hashed only when the rest matches.
@@ -644,30 +700,54 @@ std::string folderOf(const std::string& name) {
     return separator == std::string::npos ? "" : name.substr(0, separator + 1);
 }
 
+// The process id in a name made as a temporary file's, `_tmp.<id>.LST` or
+// `_tmp.<id>.<n>.LST`; 0 for any other name.
+long temporaryFileOwner(const std::string& name) {
+    const size_t prefix = std::strlen(TEMPORARY_PREFIX), suffix = std::strlen(TEMPORARY_SUFFIX);
+    if (name.size() <= prefix + suffix || name.compare(0, prefix, TEMPORARY_PREFIX) != 0 ||
+        name.compare(name.size() - suffix, suffix, TEMPORARY_SUFFIX) != 0)
+        return 0;
+    const std::string middle = name.substr(prefix, name.size() - prefix - suffix);
+    const size_t dot = middle.find('.');
+    const std::string id = middle.substr(0, dot);
+    const std::string number = dot == std::string::npos ? "1" : middle.substr(dot + 1);
+    auto digits = [](const std::string& text) {
+        return !text.empty() && text.size() <= 10 &&
+               text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(id) || !digits(number)) return 0;
+    unsigned long long value = std::strtoull(id.c_str(), nullptr, 10);
+    return value <= LONG_MAX ? static_cast<long>(value) : 0;
+}
+
 void atSwap(const std::string& target, bool oneStep) {
     if (replaceSeams.atSwap) replaceSeams.atSwap(target, oneStep);
 }
 
+// Exchanges the two back, and tells whether what came out of the target's place is this
+// run's new file (`mine`).
+bool swapBack(const std::string& file, const std::string& target, const FileFacts& mine,
+              int& failure, StepResult& swapped) {
+    if (replaceSeams.atSwapBack) replaceSeams.atSwapBack(target);
+    swapped = swapFiles(file, target, failure);
+    FileFacts now;
+    return swapped == STEP_DONE && pathFacts(file, now, false) == FACTS_OK && sameFile(now, mine);
+}
+
 // After an exchange that brought out a file other than the one the run read: puts that
 // file back in place and leaves this run's new file under its temporary name, to be
-// removed. Another save may have come in between the two exchanges (it replaced the new
-// file, so the second exchange brings it out; no other run swaps meanwhile, as they take
-// turns): a third exchange puts it back in place, and the file that came out first, which
-// that save replaced, is left to be removed. Where
-// the exchange back fails, a rename puts the changed file back over the new one. Anything
-// else under the temporary name is kept (STEP_KEPT), since it is none of this run's.
+// removed (STEP_CHANGED). What the exchange back takes out of the target's place is
+// compared with what the run put there: anything else (a file saved meanwhile, or another
+// run's new file where runs do not take turns) goes back in place by one more exchange.
+// The file under the temporary name is then none of this run's and is kept (STEP_KEPT):
+// it is never removed, whoever may have meant to replace it. Where the target is gone (or
+// cannot be exchanged), the file that came out goes back only where no file stands.
 StepResult undoSwap(const std::string& file, const std::string& target, const FileFacts& mine,
                     int& failure) {
-    FileFacts cameOut, now;
-    pathFacts(file, cameOut, false);
-    for (int exchange = 0; exchange < 2; ++exchange) {
-        if (swapFiles(file, target, failure) != STEP_DONE)
-            return exchange == 0 && moveOver(file, target, failure) == STEP_DONE ? STEP_CHANGED
-                                                                                : STEP_KEPT;
-        if (pathFacts(file, now, false) == FACTS_OK &&
-            (sameFile(now, mine) || (exchange == 1 && sameFile(now, cameOut))))
-            return STEP_CHANGED;
-    }
+    StepResult swapped;
+    if (swapBack(file, target, mine, failure, swapped)) return STEP_CHANGED;
+    if (swapped != STEP_DONE) return placeNew(file, target, failure) == STEP_DONE ? STEP_CHANGED : STEP_KEPT;
+    if (swapBack(file, target, mine, failure, swapped)) return STEP_CHANGED;
     return STEP_KEPT;
 }
 
@@ -784,6 +864,10 @@ FileStamp stampFile(const std::string& name) {
     return stamp;
 }
 
+void extendLockTo(const TemporaryFile& temporary, FileLock& lock) {
+    if (LOCK_HOLDS_FILE) lockNewFile(temporary.name, lock);
+}
+
 std::string followLinks(const std::string& name) {
     namespace fs = std::filesystem;
     fs::path path = name;
@@ -798,9 +882,9 @@ std::string followLinks(const std::string& name) {
 }
 
 bool createTemporaryFile(const std::string& target, TemporaryFile& temporary) {
-    std::string stem = folderOf(target) + "_tmp." + std::to_string(processId());
+    std::string stem = folderOf(target) + TEMPORARY_PREFIX + std::to_string(processId());
     for (int n = 0; n < TEMPORARY_NAME_TRIES; ++n) {
-        temporary.name = n == 0 ? stem + ".LST" : stem + "." + std::to_string(n) + ".LST";
+        temporary.name = n == 0 ? stem + TEMPORARY_SUFFIX : stem + "." + std::to_string(n) + TEMPORARY_SUFFIX;
         temporary.handle =
             open(temporary.name.c_str(), O_RDWR | O_CREAT | O_EXCL | OPEN_FLAGS, 0600);
         if (temporary.handle >= 0) return true;
@@ -836,11 +920,11 @@ bool replaceIfUnchanged(TemporaryFile& temporary, const std::string& target,
     }
     chmod(temporary.name.c_str(), newFileMode(target));
     int error = 0;
-    int folderLock = lockFolder(folderOf(target));
+    int swapLock = lockSwapStep(folderOf(target));
     StepResult result = seen.exists ? swapIn(temporary.name, target, seen, error)
                                     : placeFirst(temporary.name, target, error);
     if (result == STEP_UNSUPPORTED) result = checkThenMove(temporary.name, target, seen, error);
-    unlockFolder(folderLock);
+    unlockSwapStep(folderOf(target), swapLock);
     switch (result) {
     case STEP_DONE:
         syncFolder(folderOf(target));
@@ -889,6 +973,27 @@ bool writeToTemporaryFile(TemporaryFile& temporary, const std::string& text) {
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+bool isSameFile(const std::string& a, const std::string& b) {
+    FileFacts first, second;
+    return pathFacts(a, first) == FACTS_OK && pathFacts(b, second) == FACTS_OK &&
+           sameFile(first, second);
+}
+
+std::vector<std::string> leftTemporaryFiles(const std::string& listing) {
+    namespace fs = std::filesystem;
+    const std::string folder = folderOf(followLinks(listing));
+    std::vector<std::string> left;
+    std::error_code error;
+    fs::directory_iterator entries(folder.empty() ? "." : folder, error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        const std::string name = entries->path().filename().string();
+        long owner = temporaryFileOwner(name);
+        if (owner > 0 && !processAlive(owner)) left.push_back(folder + name);
+    }
+    std::sort(left.begin(), left.end());
+    return left;
 }
 
 bool fileExists(const std::string& name) {

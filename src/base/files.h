@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 
@@ -51,9 +52,12 @@ struct FileStamp {
 };
 
 // An advisory lock held until it goes out of scope or the process ends (the system's
-// handle of it: the open listing for flock, a named mutex on Windows).
+// handle of it: the open listing for flock, a named mutex on Windows). Where the lock is
+// on the file, the run's new listing is locked too before it takes the old one's place
+// (`next`), so that the lock stays with whatever file the name holds.
 struct FileLock {
     intptr_t handle = -1;
+    intptr_t next = -1;
     FileLock() = default;
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -81,6 +85,12 @@ ReadResult readFileStart(const std::string& name, size_t most, FileBytes& conten
 ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStamp& stamp,
                           FileLock& lock);
 
+// Makes the lock go on with the listing once the finished temporary file takes its place:
+// the temporary file is locked too, so that a run that opens the new listing waits until
+// this one ends, whatever else it still writes. (Windows locks the name, which needs no
+// more.)
+void extendLockTo(const TemporaryFile& temporary, FileLock& lock);
+
 // Stamps the file as it is now, reading it to hash its contents (a file that cannot be
 // read keeps a zero hash; one that is there but no regular file is stamped odd and not
 // read).
@@ -106,10 +116,16 @@ bool writeAndClose(TemporaryFile& temporary, const std::string& text);
 // the swap is lost (where the file system can exchange two files in one step; elsewhere
 // the file is checked just before it is renamed over). Where `seen` says there was no
 // file, a file made since is never overwritten. The new file gets the permission bits of
-// the one it replaces, and the folder is flushed to the disk after. On failure the target
-// is as it was (or as another program left it), the temporary file is removed, and
-// `failure` holds the messages, a line that says why first where the system says so;
-// `reportedName` is the target as the user named it.
+// the one it replaces, and the folder is flushed to the disk after. The step removes no
+// file but this run's new one and the old one that still matches `seen`: when undoing an
+// exchange brings out anything else, that goes back in place, and a file that is none of
+// the run's own and cannot go back stays under the temporary name, which the message then
+// names. The swap steps of runs in one folder take turns through a lock file there,
+// `_tmp.lock`, which needs no leave to read the folder and is removed after; where it
+// cannot be had the step goes on alone, as safe but for the wording of its message. On
+// failure the target is as it was (or as another program left it), the temporary file is
+// removed unless it is so kept, and `failure` holds the messages, a line that says why
+// first where the system says so; `reportedName` is the target as the user named it.
 bool replaceIfUnchanged(TemporaryFile& temporary, const std::string& target,
                         const FileStamp& seen, const std::string& reportedName,
                         Failure& failure);
@@ -120,6 +136,17 @@ void removeTemporaryFile(TemporaryFile& temporary);
 // Writes all of `text` to the temporary file, which stays open for more; false when a write
 // fails.
 bool writeToTemporaryFile(TemporaryFile& temporary, const std::string& text);
+
+// Whether the two names stand for one file once links are followed (the same file system
+// and the same file on it, as a hard link or a symbolic link makes them); false where
+// either cannot be looked at.
+bool isSameFile(const std::string& a, const std::string& b);
+
+// The temporary files beside `listing` (in the folder where its links end) that runs no
+// longer alive left behind, as `_tmp.<process id>.LST` or `_tmp.<process id>.<n>.LST`:
+// their names as the temporary file's are reported, in order. Nothing where the folder
+// cannot be read.
+std::vector<std::string> leftTemporaryFiles(const std::string& listing);
 
 // Whether something other than a folder exists under the name (a file, a device, a name
 // that cannot be looked at).
@@ -132,10 +159,12 @@ std::string failureReason(int error);
 
 // For tests: `atSwap` is called at the moment an edit saved meanwhile is most at risk, just
 // before the new file takes the old one's place (`oneStep` false where that follows a
-// check, on a file system that cannot exchange two files); `cannotExchange` makes the run
-// take that way everywhere.
+// check, on a file system that cannot exchange two files); `atSwapBack` just before each
+// exchange that undoes one; `cannotExchange` makes the run take the check and the rename
+// everywhere.
 struct ReplaceSeams {
     void (*atSwap)(const std::string& target, bool oneStep) = nullptr;
+    void (*atSwapBack)(const std::string& target) = nullptr;
     bool cannotExchange = false;
 };
 extern ReplaceSeams replaceSeams;
