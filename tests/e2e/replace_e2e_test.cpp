@@ -5,13 +5,16 @@
 
 #ifndef _WIN32
 #include <sys/stat.h> // umask
+#include <unistd.h>   // setuid, geteuid
 #endif
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -46,18 +49,27 @@ std::string romName(int i) {
     return "rom" + std::to_string(i);
 }
 
-// What a single run on the ROM, alone in its folder, prints and writes (time masked).
+// What a single run on the ROM, alone in its folder, prints and writes (time masked; ""
+// for a file it does not write).
 struct SingleRun {
     std::string output;
     std::string listing;
+    std::string source;
+    std::string crossReference;
 };
+
+// What the folder holds of the run's files.
+SingleRun filesOf(const ScratchDir& dir, const std::string& image, const std::string& output) {
+    return {output, maskTimestamp(dir.read(image + ".lst")), dir.read(image + ".src"),
+            dir.read(image + ".xrf")};
+}
 
 SingleRun singleRun(const std::vector<uint8_t>& image, const std::vector<std::string>& args) {
     ScratchDir alone;
     alone.write(args[0], image);
     ToolResult result = runTool(alone, args);
     EXPECT_EQ(result.status, 0);
-    return {result.output, maskTimestamp(alone.read(args[0] + ".lst"))};
+    return filesOf(alone, args[0], result.output);
 }
 
 // "" when the texts are equal, else the first line where they part.
@@ -103,26 +115,51 @@ TEST(Replace, RunsAtOnceOverDifferentRomsEachWriteTheirOwnListing) {
     }
 }
 
-TEST(Replace, RunsAtOnceOnOneListingTakeTurns) {
-    // Each run holds the listing until it has replaced it, so every run reads a whole
-    // listing and writes one; none finds the listing changed under it.
+class RunsAtOnceOnOneListing : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(RunsAtOnceOnOneListing, TakeTurns) {
+    // Each run holds the listing until it has written all its files (the new listing, the
+    // source file, the cross-reference), so every run reads a whole listing and writes its
+    // files; none finds one of them changed under it.
+    const std::vector<std::string>& args = GetParam();
     std::vector<uint8_t> image = romImage(7);
-    SingleRun expected = singleRun(image, {"rom"});
     ScratchDir dir;
     dir.write("rom", image);
     ASSERT_EQ(runTool(dir, {"rom"}).status, 0);
+    SingleRun expected = singleRun(image, args);
+    if (args.size() > 1) {
+        // The files a run writes after a first one, as they are where a listing exists.
+        ASSERT_EQ(runTool(dir, args).status, 0);
+        expected = filesOf(dir, "rom", expected.output);
+    }
     for (int round = 0; round < stressRounds(); ++round) {
         std::vector<ToolProcess> running;
-        for (int i = 0; i < 4; ++i) running.push_back(startTool(dir, {"rom"}));
+        for (int i = 0; i < 4; ++i) running.push_back(startTool(dir, args));
         for (const ToolResult& result : finishTools(running)) {
             EXPECT_EQ(result.status, 0) << "round " << round;
             EXPECT_EQ(firstDifference(result.output, expected.output), "") << "round " << round;
         }
-        ASSERT_EQ(firstDifference(maskTimestamp(dir.read("rom.lst")), expected.listing), "")
-            << "round " << round;
+        SingleRun got = filesOf(dir, "rom", "");
+        ASSERT_EQ(firstDifference(got.listing, expected.listing), "") << "round " << round;
+        ASSERT_EQ(firstDifference(got.source, expected.source), "") << "round " << round;
+        ASSERT_EQ(firstDifference(got.crossReference, expected.crossReference), "") << "round " << round;
         ASSERT_EQ(filesStartingWith(dir.path(), "_tmp"), std::vector<std::string>());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Replace, RunsAtOnceOnOneListing,
+                         testing::Values(std::vector<std::string>{"rom"},
+                                         std::vector<std::string>{"rom", "--xref"},
+                                         std::vector<std::string>{"rom", "-s", "--xref"},
+                                         std::vector<std::string>{"rom", "-x"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& info) {
+                             std::string name = "Plain";
+                             for (size_t i = 1; i < info.param.size(); ++i) {
+                                 for (char c : info.param[i])
+                                     if (std::isalpha(static_cast<unsigned char>(c))) name += c;
+                             }
+                             return name;
+                         });
 
 TEST(Replace, ARunWaitsWhileTheListingIsLockedAndThenReadsTheNewOne) {
     ScratchDir dir;
@@ -148,6 +185,95 @@ TEST(Replace, ARunWaitsWhileTheListingIsLockedAndThenReadsTheNewOne) {
     std::string listing = dir.read("rom1.lst");
     EXPECT_NE(listing.find("\r\n.com 0 0 new\r\n"), std::string::npos) << listing;
 }
+
+// The swap step in a folder where runs may write but not read (mode 333; the tool then
+// runs as a user the folder does not belong to, where the tests run as root).
+enum SwapFolder { READABLE_FOLDER, FOLDER_WITHOUT_READ };
+
+// The moment of the seam: the run in this process holds its swap step there while the tool
+// reaches its own.
+struct SwapStepWatch {
+    const ScratchDir* dir = nullptr;
+    SwapFolder folder = READABLE_FOLDER;
+    ToolProcess tool;
+    std::string listingMeanwhile; // what the listing held while this process swapped
+};
+SwapStepWatch* swapStepWatch = nullptr;
+
+void startToolDuringTheSwap(const std::string&, bool) {
+    SwapStepWatch& watch = *swapStepWatch;
+    std::function<void()> asAnotherUser = nullptr;
+#ifndef _WIN32
+    if (watch.folder == FOLDER_WITHOUT_READ && geteuid() == 0) {
+        asAnotherUser = [] {
+            const unsigned nobody = 65534;
+            if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
+        };
+    }
+#endif
+    watch.tool = startTool(*watch.dir, {"rom1", "-a1"}, asAnotherUser);
+    // The tool writes its temporary file just before its swap step (where a lock on the
+    // listing's name holds it back sooner, as on Windows, none appears).
+    const fs::path temporary = watch.dir->path() / ("_tmp." + std::to_string(watch.tool.processId) + ".LST");
+    for (int look = 0; look < 200 && !fs::exists(temporary); ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    watch.listingMeanwhile = watch.dir->read("rom1.lst");
+}
+
+class SwapSteps : public testing::TestWithParam<SwapFolder> {};
+
+// Two runs whose reads an edit came between (so that each holds the lock of another file)
+// still take turns in their swap steps, also where the folder cannot be read: the tool
+// waits while this process swaps, and then takes the edit in.
+TEST_P(SwapSteps, OfTwoRunsTakeTurns) {
+    const SwapFolder folder = GetParam();
+#ifdef _WIN32
+    if (folder == FOLDER_WITHOUT_READ) GTEST_SKIP() << "Windows has no folders that may be written but not read";
+#endif
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(8, 0));
+    ASSERT_EQ(runTool(dir, {"rom1", "-a1"}).status, 0);
+    const fs::path listing = dir.path() / "rom1.lst";
+    FileBytes text;
+    FileStamp seen;
+    FileLock lock;
+    ASSERT_EQ(readLockedFile(listing.string(), text, seen, lock), READ_OK);
+    TemporaryFile temporary;
+    ASSERT_TRUE(createTemporaryFile(listing.string(), temporary));
+    ASSERT_TRUE(writeAndClose(temporary, "! this process's listing\r\n"));
+    ScratchDir::writeFile(dir.path() / "rom1.lst.new", "! edit\r\n");
+    fs::rename(dir.path() / "rom1.lst.new", listing);
+    if (folder == FOLDER_WITHOUT_READ)
+        fs::permissions(dir.path(), static_cast<fs::perms>(0333));
+
+    SwapStepWatch watch;
+    watch.dir = &dir;
+    watch.folder = folder;
+    swapStepWatch = &watch;
+    replaceSeams.atSwap = startToolDuringTheSwap;
+    Failure failure;
+    EXPECT_FALSE(replaceIfUnchanged(temporary, listing.string(), seen, "rom1.lst", failure));
+    replaceSeams = ReplaceSeams();
+    swapStepWatch = nullptr;
+    EXPECT_EQ(failure.message, "Error: rom1.lst changed during this run, so it is left as it is\r\n"
+                               "Error replacing rom1.lst\r\n");
+    EXPECT_EQ(watch.listingMeanwhile, "! edit\r\n") << "the tool swapped meanwhile";
+
+    ToolResult result = finishTool(watch.tool);
+    fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    std::string replaced = dir.read("rom1.lst");
+    EXPECT_NE(replaced.find("\r\n.com 0 0 edit\r\n"), std::string::npos) << replaced;
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replace, SwapSteps, testing::Values(READABLE_FOLDER, FOLDER_WITHOUT_READ),
+                         [](const testing::TestParamInfo<SwapFolder>& info) {
+                             return std::string(info.param == READABLE_FOLDER ? "ReadableFolder"
+                                                                               : "FolderWithoutRead");
+                         });
 
 // The number in the last "edit N" the listing holds; -1 when it holds none. Read as the
 // tool reads it, sharing the file (on Windows) with any program that replaces it.
