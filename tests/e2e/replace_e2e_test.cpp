@@ -235,30 +235,34 @@ TEST_P(SwapSteps, OfTwoRunsTakeTurns) {
     dir.write("rom1", std::vector<uint8_t>(8, 0));
     ASSERT_EQ(runTool(dir, {"rom1", "-a1"}).status, 0);
     const fs::path listing = dir.path() / "rom1.lst";
-    FileBytes text;
-    FileStamp seen;
-    FileLock lock;
-    ASSERT_EQ(readLockedFile(listing.string(), text, seen, lock), READ_OK);
-    TemporaryFile temporary;
-    ASSERT_TRUE(createTemporaryFile(listing.string(), temporary));
-    ASSERT_TRUE(writeAndClose(temporary, "! this process's listing\r\n"));
-    ScratchDir::writeFile(dir.path() / "rom1.lst.new", "! edit\r\n");
-    fs::rename(dir.path() / "rom1.lst.new", listing);
-    if (folder == FOLDER_WITHOUT_READ)
-        fs::permissions(dir.path(), static_cast<fs::perms>(0333));
-
     SwapStepWatch watch;
     watch.dir = &dir;
     watch.folder = folder;
-    swapStepWatch = &watch;
-    replaceSeams.atSwap = startToolDuringTheSwap;
-    Failure failure;
-    EXPECT_FALSE(replaceIfUnchanged(temporary, listing.string(), seen, "rom1.lst", failure));
-    replaceSeams = ReplaceSeams();
-    swapStepWatch = nullptr;
-    EXPECT_EQ(failure.message, "Error: rom1.lst changed during this run, so it is left as it is\r\n"
-                               "Error replacing rom1.lst\r\n");
-    EXPECT_EQ(watch.listingMeanwhile, "! edit\r\n") << "the tool swapped meanwhile";
+    {
+        // This process's run, which ends (and lets go of its lock) before the tool is
+        // waited for.
+        FileBytes text;
+        FileStamp seen;
+        FileLock lock;
+        ASSERT_EQ(readLockedFile(listing.string(), text, seen, lock), READ_OK);
+        TemporaryFile temporary;
+        ASSERT_TRUE(createTemporaryFile(listing.string(), temporary));
+        ASSERT_TRUE(writeAndClose(temporary, "! this process's listing\r\n"));
+        ScratchDir::writeFile(dir.path() / "rom1.lst.new", "! edit\r\n");
+        fs::rename(dir.path() / "rom1.lst.new", listing);
+        if (folder == FOLDER_WITHOUT_READ)
+            fs::permissions(dir.path(), static_cast<fs::perms>(0333));
+
+        swapStepWatch = &watch;
+        replaceSeams.atSwap = startToolDuringTheSwap;
+        Failure failure;
+        EXPECT_FALSE(replaceIfUnchanged(temporary, listing.string(), seen, "rom1.lst", failure));
+        replaceSeams = ReplaceSeams();
+        swapStepWatch = nullptr;
+        EXPECT_EQ(failure.message, "Error: rom1.lst changed during this run, so it is left as it is\r\n"
+                                   "Error replacing rom1.lst\r\n");
+        EXPECT_EQ(watch.listingMeanwhile, "! edit\r\n") << "the tool swapped meanwhile";
+    }
 
     ToolResult result = finishTool(watch.tool);
     fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
