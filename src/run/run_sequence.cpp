@@ -2,7 +2,6 @@
 // the old listing (or source file) is replaced only by a run that reaches its end.
 #include "run/run_sequence.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "annotations/seeding.h"
 #include "base/console.h"
 #include "base/files.h"
+#include "base/platform.h"
 #include "inputs/globals.h"
 #include "output/listing_frame.h"
 #include "run/command_line.h"
@@ -76,10 +76,7 @@ void warnOfLeftTemporaryFiles(const Run& run) {
 
 int runKorvand(int argc, char** argv, Run& run) {
     useBinaryOutput();
-#ifdef SIGXFSZ
-    // A file size limit makes the write fail (and be reported) instead of killing the run.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    ignoreFileSizeSignal();
     readCommandLine(argc, argv, run);
     loadImage(run.inputName, run.options, run.image);
 
