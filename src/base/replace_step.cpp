@@ -95,13 +95,19 @@ bool swapBack(const std::string& file, const std::string& target, const FileFact
 // compared with what the run put there: anything else (a file saved meanwhile, or another
 // run's new file where runs do not take turns) goes back in place by one more exchange.
 // The file under the temporary name is then none of this run's and is kept (STEP_KEPT):
-// it is never removed, whoever may have meant to replace it. Where the target is gone (or
-// cannot be exchanged), the file that came out goes back only where no file stands.
+// it is never removed, whoever may have meant to replace it. Where the exchange back
+// fails, the file that came out is renamed back over the run's own new file, or where that
+// is no longer in place, put back only where no file stands.
 StepResult undoSwap(const std::string& file, const std::string& target, const FileFacts& mine,
                     int& failure) {
     StepResult swapped;
     if (swapBack(file, target, mine, failure, swapped)) return STEP_CHANGED;
-    if (swapped != STEP_DONE) return placeNew(file, target, failure) == STEP_DONE ? STEP_CHANGED : STEP_KEPT;
+    if (swapped != STEP_DONE) {
+        FileFacts inPlace;
+        bool mineInPlace = pathFacts(target, inPlace, false) == FACTS_OK && sameFile(inPlace, mine);
+        StepResult back = mineInPlace ? moveOver(file, target, failure) : placeNew(file, target, failure);
+        return back == STEP_DONE ? STEP_CHANGED : STEP_KEPT;
+    }
     if (swapBack(file, target, mine, failure, swapped)) return STEP_CHANGED;
     return STEP_KEPT;
 }
