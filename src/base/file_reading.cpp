@@ -78,7 +78,7 @@ std::string followLinks(const std::string& name) {
 bool isSameFile(const std::string& a, const std::string& b) {
     FileFacts first, second;
     return pathFacts(a, first) == FACTS_OK && pathFacts(b, second) == FACTS_OK &&
-           sameFile(first, second);
+           first.isRegular && second.isRegular && sameFile(first, second);
 }
 
 bool fileExists(const std::string& name) {

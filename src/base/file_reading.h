@@ -44,9 +44,10 @@ FileBytes allocateText(size_t capacity);
 // `name` itself when it is no link (or the links loop).
 std::string followLinks(const std::string& name);
 
-// Whether the two names stand for one file once links are followed (the same file system
-// and the same file on it, as a hard link or a symbolic link makes them); false where
-// either cannot be looked at.
+// Whether the two names stand for one regular file once links are followed (the same file
+// system and the same file on it, as a hard link or a symbolic link makes them); false
+// where either cannot be looked at or is no regular file (Windows tells no number for a
+// console or a pipe).
 bool isSameFile(const std::string& a, const std::string& b);
 
 // Whether something other than a folder exists under the name (a file, a device, a name
