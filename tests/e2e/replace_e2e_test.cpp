@@ -8,6 +8,7 @@
 #include <unistd.h>   // setuid, geteuid
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -295,7 +297,10 @@ int editNumber(const fs::path& path) {
 // would bring back an older number; the editor looks before each save that the listing
 // holds its last one. (For a moment during a run's swap the run's new listing may stand in
 // place before the edit is put back, so the editor looks again a few times before it calls
-// an edit lost.) A run either replaces the listing or ends with status 9, the edit kept.
+// an edit lost.) A run either replaces the listing or ends with status 9, the edit kept:
+// in place, or, where a second save came between the run's exchange and its exchange
+// back, the first under the run's temporary name, which it names (and later runs name
+// again). Such a kept file holds an older edit than the one in place.
 TEST(Replace, AnEditorSavingWhileRunsReplaceTheListingLosesNoEdit) {
     if (underWine())
         GTEST_SKIP() << "Wine's ReplaceFile moves the old file aside and the new one in as two "
@@ -307,21 +312,33 @@ TEST(Replace, AnEditorSavingWhileRunsReplaceTheListingLosesNoEdit) {
     const fs::path listing = dir.path() / "rom1.lst";
     const std::string changed = "Error: rom1.lst changed during this run, so it is left as it is\r\n"
                                 "Error replacing rom1.lst\r\n";
+    // The warnings of files kept by earlier runs come first; then the run's own outcome.
+    const std::regex outcome("((WARNING: _tmp\\.\\d+\\.LST was left by a run that did not finish "
+                             "and may hold an edit\r\n)*)"
+                             "(Error: rom1\\.lst changed during this run; the changed file is kept as "
+                             "(_tmp\\.\\d+\\.LST)\r\nError replacing rom1\\.lst\r\n)?([\\s\\S]*)");
 
     std::atomic<bool> saving{true};
-    std::atomic<int> replaced{0}, keptEdits{0};
-    std::vector<std::string> unexpected[3];
+    std::atomic<int> replaced{0}, keptEdits{0}, keptAside{0};
+    std::vector<std::string> unexpected[3], kept[3];
     std::vector<std::thread> runners;
     for (int r = 0; r < 3; ++r) {
         runners.emplace_back([&, r] {
             while (saving) {
                 ToolResult result = runTool(dir, args);
-                if (result.status == 0 && result.output.empty())
+                std::smatch parts;
+                std::regex_match(result.output, parts, outcome);
+                const std::string rest = parts[5];
+                if (parts[3].matched && result.status == 9 && rest.empty()) {
+                    ++keptAside;
+                    kept[r].push_back(parts[4]);
+                } else if (result.status == 0 && rest.empty()) {
                     ++replaced;
-                else if (result.status == 9 && result.output == changed)
+                } else if (result.status == 9 && rest == changed) {
                     ++keptEdits;
-                else
+                } else {
                     unexpected[r].push_back(std::to_string(result.status) + ": " + result.output);
+                }
             }
         });
     }
@@ -357,9 +374,19 @@ TEST(Replace, AnEditorSavingWhileRunsReplaceTheListingLosesNoEdit) {
     EXPECT_EQ(editNumber(listing), saves - 1);
     for (const auto& list : unexpected) EXPECT_EQ(list, std::vector<std::string>());
     EXPECT_GT(replaced, 0);
-    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
-    std::printf("%d saves: %d runs replaced the listing, %d kept an edit saved meanwhile\n",
-                saves, replaced.load(), keptEdits.load());
+    std::vector<std::string> named;
+    for (const auto& list : kept) named.insert(named.end(), list.begin(), list.end());
+    std::sort(named.begin(), named.end());
+    std::vector<std::string> left = filesStartingWith(dir.path(), "_tmp");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, named);
+    for (const std::string& name : named) {
+        const int edit = editNumber(dir.path() / name);
+        EXPECT_TRUE(edit >= 0 && edit < saves - 1) << name << " holds edit " << edit;
+    }
+    std::printf("%d saves: %d runs replaced the listing, %d kept an edit saved meanwhile in "
+                "place, %d under their temporary name\n",
+                saves, replaced.load(), keptEdits.load(), keptAside.load());
 }
 
 struct LinkCase {
