@@ -1,13 +1,10 @@
-// The local time through the system's thread-safe call (each system names it its own way).
+// The local time through the system's thread-safe call.
 #include "base/clock.h"
 
+#include "base/platform.h"
+
 std::tm currentLocalTime() {
-    std::time_t now = std::time(nullptr);
     std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
+    toLocalTime(std::time(nullptr), local);
     return local;
 }

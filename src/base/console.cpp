@@ -5,10 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "base/platform.h"
 
 namespace {
 
@@ -28,9 +25,7 @@ std::string vformatText(const char* format, va_list args) {
 } // namespace
 
 void useBinaryOutput() {
-#ifdef _WIN32
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
+    useBinaryStandardOutput();
 }
 
 void report(const char* format, ...) {

@@ -7,6 +7,7 @@
 #include "base/banner.h"
 #include "base/console.h"
 #include "base/files.h"
+#include "base/platform.h"
 #include "run/help_text.h"
 
 namespace {
@@ -119,22 +120,14 @@ void takeLongOption(int argc, char** argv, int& i, Options& options) {
 bool isOption(const char* argument) {
     if (argument[0] == '-') return true;
     if (argument[0] != '/') return false;
-#ifdef _WIN32
-    return true;
-#else
+    if (!namesMayStartWithSlash()) return true;
     return std::strchr(argument + 1, '/') == nullptr && !fileExists(argument);
-#endif
 }
 
 } // namespace
 
 std::string withExtension(const std::string& name, const char* extension) {
-#ifdef _WIN32
-    const char* separators = "/\\";
-#else
-    const char* separators = "/";
-#endif
-    size_t separator = name.find_last_of(separators);
+    size_t separator = name.find_last_of(NAME_SEPARATORS);
     size_t componentStart = separator == std::string::npos ? 0 : separator + 1;
     // The first character of the component is never taken as the start of an extension.
     for (size_t i = name.size(); i > componentStart + 1; --i) {

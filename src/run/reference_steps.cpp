@@ -2,6 +2,7 @@
 // cross-reference written beside the listing.
 #include "run/reference_steps.h"
 
+#include "base/console.h"
 #include "base/files.h"
 #include "disasm/body_pass.h"
 #include "output/cross_reference.h"
@@ -30,20 +31,29 @@ FileStamp stampCrossReferenceFile(const Run& run) {
     return seen;
 }
 
-void writeCrossReferenceFile(Run& run, const FileStamp& seen) {
+void writeCrossReferenceFile(Run& run, const FileStamp& seen, const std::string& replaced) {
     const std::string text =
         crossReferenceText(collect(run), run.annotations, run.globals, run.image, run.inputName);
     const std::string name = crossReferenceName(run);
     const std::string target = followLinks(name);
+    // The file put in place stays: the user is told that the two no longer go together.
+    const std::string mismatch = formatText("Error: %s was replaced, but %s is still as it was before this run\r\n",
+                                            replaced.c_str(), name.c_str());
     TemporaryFile temporary;
     if (!createTemporaryFile(target, temporary))
-        fatal(STATUS_OUTPUT, "%sError creating temp .XRF file %s",
-              failureReason(temporary.error).c_str(), temporary.name.c_str());
+        fatal(STATUS_OUTPUT, "%s%sError creating temp .XRF file %s", failureReason(temporary.error).c_str(),
+              mismatch.c_str(), temporary.name.c_str());
     if (!writeAndClose(temporary, text)) {
         removeTemporaryFile(temporary);
-        fatal(STATUS_OUTPUT, "%sError writing temp .XRF file %s\r\n",
-              failureReason(temporary.error).c_str(), temporary.name.c_str());
+        fatal(STATUS_OUTPUT, "%s%sError writing temp .XRF file %s\r\n", failureReason(temporary.error).c_str(),
+              mismatch.c_str(), temporary.name.c_str());
     }
     Failure failure;
-    if (!replaceIfUnchanged(temporary, target, seen, name, failure)) fatal(failure);
+    if (!replaceIfUnchanged(temporary, target, seen, name, failure)) {
+        // The note goes before the last line, "Error replacing NAME.xrf".
+        const std::string& message = failure.message;
+        const size_t lineEnd = message.size() < 2 ? std::string::npos : message.rfind('\n', message.size() - 2);
+        failure.message.insert(lineEnd == std::string::npos ? 0 : lineEnd + 1, mismatch);
+        fatal(failure);
+    }
 }

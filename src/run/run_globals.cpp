@@ -47,13 +47,16 @@ void readSystemGlobals(Run& run) {
 
 } // namespace
 
+std::string runGlobalsFile(const Options& options) {
+    if (!options.globalsFile.empty()) return options.globalsFile;
+    return options.systemGlobals ? std::string() : globalsFileName(options.model85);
+}
+
 void readRunGlobals(Run& run) {
     const Options& options = run.options;
-    if (!options.globalsFile.empty()) {
-        if (!readGlobalsFile(run, options.globalsFile))
-            fatal(STATUS_OPEN, "Error reading %s\r\n", options.globalsFile.c_str());
-    } else if (!options.systemGlobals) {
-        readGlobalsFile(run, globalsFileName(options.model85));
-    }
+    const std::string name = runGlobalsFile(options);
+    // A file named with --globals must be there; the current folder's need not.
+    if (!name.empty() && !readGlobalsFile(run, name) && !options.globalsFile.empty())
+        fatal(STATUS_OPEN, "Error reading %s\r\n", name.c_str());
     if (options.systemGlobals) readSystemGlobals(run);
 }

@@ -2,8 +2,9 @@
 // the old listing (or source file) is replaced only by a run that reaches its end.
 #include "run/run_sequence.h"
 
-#include <csignal>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "analysis/analyze.h"
 #include "analysis/target_labels.h"
@@ -11,6 +12,7 @@
 #include "annotations/seeding.h"
 #include "base/console.h"
 #include "base/files.h"
+#include "base/platform.h"
 #include "inputs/globals.h"
 #include "output/exact_source.h"
 #include "output/listing_frame.h"
@@ -47,25 +49,62 @@ FileBytes listingText(const Run& run, FileStamp& stamp, FileLock& lock, bool& fi
     return contents;
 }
 
+// A file the run reads or writes, and what the user calls it.
+struct RunFile {
+    std::string name;
+    const char* role; // "the image" and the like
+    bool written;
+};
+
+// The files of the run, inputs first. Writing an output that is (through a link, or as a
+// second name of the same file) a file the run reads or another output would put text
+// over the image (perhaps the user's only copy), the globals file or the listing: the run
+// ends before anything is read or written.
+void refuseOutputsOverOtherFiles(const std::vector<RunFile>& files) {
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!files[i].written) continue;
+        for (size_t j = 0; j < i; ++j) {
+            if (!isSameFile(files[i].name, files[j].name)) continue;
+            fatal(STATUS_OUTPUT, "Error: %s is the same file as %s %s\r\nError replacing %s\r\n",
+                  files[i].name.c_str(), files[j].role, files[j].name.c_str(), files[i].name.c_str());
+        }
+    }
+}
+
+// Leftover temporary files may hold the only copy of an edit (a run killed between its two
+// exchanges): they are named, never removed.
+void warnOfLeftTemporaryFiles(const Run& run) {
+    if (!run.options.warnings) return;
+    for (const std::string& name : leftTemporaryFiles(run.listingName))
+        report("WARNING: %s was left by a run that did not finish and may hold an edit\r\n", name.c_str());
+}
+
 } // namespace
 
 int runKorvand(int argc, char** argv, Run& run) {
     useBinaryOutput();
-#ifdef SIGXFSZ
-    // A file size limit makes the write fail (and be reported) instead of killing the run.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    ignoreFileSizeSignal();
     readCommandLine(argc, argv, run);
     loadImage(run.inputName, run.options, run.image);
 
     readRunGlobals(run);
 
     run.listingName = withExtension(run.listingName, ".lst");
+    // A source run leaves the listing alone and replaces the source file instead.
+    const std::string outputName =
+        run.options.sourceOnly ? withExtension(run.listingName, ".src") : run.listingName;
+    refuseOutputsOverOtherFiles({{run.inputName, "the image", false},
+                                 {runGlobalsFile(run.options), "the globals file", false},
+                                 {run.listingName, "the listing", !run.options.sourceOnly},
+                                 {outputName, "the source file", run.options.sourceOnly},
+                                 {crossReferenceName(run), "the cross-reference", run.options.crossReference}});
+
     FileStamp seen;
     FileLock lock;
     bool firstRun = false;
     {
         FileBytes text = listingText(run, seen, lock, firstRun);
+        warnOfLeftTemporaryFiles(run);
         readListing(run.annotations, run.options, run.image, text.data.get(), text.length);
     }
     analysisStep(run, firstRun);
@@ -73,12 +112,7 @@ int runKorvand(int argc, char** argv, Run& run) {
         DecodeInputs inputs = decodeInputs(run);
         labelEveryTarget(inputs);
     }
-    // A source run leaves the listing alone and replaces the source file instead.
-    std::string outputName = run.listingName;
-    if (run.options.sourceOnly) {
-        outputName = withExtension(run.listingName, ".src");
-        seen = stampFile(outputName);
-    }
+    if (run.options.sourceOnly) seen = stampFile(outputName);
     // A FIFO, a device or a folder in the output's place is left alone.
     if (seen.odd) fatal(STATUS_OUTPUT, "Error replacing %s\r\n", outputName.c_str());
     FileStamp crossReferenceSeen;
@@ -105,9 +139,11 @@ int runKorvand(int argc, char** argv, Run& run) {
               failureReason(temporary.error).c_str(), temporary.name.c_str());
     }
 
+    // Runs on one listing take turns until each has written all its files.
+    if (!run.options.sourceOnly) extendLockTo(temporary, lock);
     Failure failure;
     if (!replaceIfUnchanged(temporary, target, seen, outputName, failure)) fatal(failure);
-    if (run.options.crossReference) writeCrossReferenceFile(run, crossReferenceSeen);
+    if (run.options.crossReference) writeCrossReferenceFile(run, crossReferenceSeen, outputName);
 
     std::fflush(stdout);
     return STATUS_OK;

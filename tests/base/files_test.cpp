@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "support/tool_runner.h"
 
@@ -138,6 +139,82 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<ChangeCase, ChangeMoment>>& info) {
         return std::string(std::get<0>(info.param).what) + "_" + MOMENTS[std::get<1>(info.param)];
     });
+
+// What another writer does at the moment the run undoes its exchange (the seam), after an
+// edit was saved before the run's replace step: whatever the exchange back brings out of
+// the listing's place that is not the run's own new file goes back in place, and the edit
+// that came out of the first exchange is then never removed: it stays under the run's
+// temporary name, which the message names.
+struct SwapBackCase {
+    const char* what;
+    void (*change)(const fs::path& listing);
+    std::string inPlace; // what the listing holds afterwards
+    std::string kept;    // what the run's temporary file keeps ("": none is left)
+};
+
+const std::string EDIT = "! the user's edit\r\n";
+const std::string OTHER_RUN = "! another run's listing\r\n";
+
+// The seam's change, once.
+void (*pendingSwapBack)(const fs::path&) = nullptr;
+
+void changeAtTheSwapBack(const std::string& target) {
+    if (pendingSwapBack) pendingSwapBack(target);
+    pendingSwapBack = nullptr;
+}
+
+const SwapBackCase SWAP_BACKS[] = {
+    // Another run (one that read the edit, where runs do not take turns) exchanges its new
+    // file in: this run's new file goes to that run's temporary name.
+    {"AnotherRunsExchange",
+     [](const fs::path& p) {
+         fs::rename(p, p.parent_path() / "other.out");
+         ScratchDir::writeFile(p.parent_path() / "other.new", OTHER_RUN);
+         fs::rename(p.parent_path() / "other.new", p);
+     },
+     OTHER_RUN, EDIT},
+    {"ASecondSave", [](const fs::path& p) { saveByRename(p, "! saved again\r\n"); },
+     "! saved again\r\n", EDIT},
+    {"TheListingRemoved", [](const fs::path& p) { fs::remove(p); }, EDIT, ""},
+    {"NothingMeanwhile", [](const fs::path&) {}, EDIT, ""}};
+
+class ExchangesBack : public testing::TestWithParam<SwapBackCase> {};
+
+TEST_P(ExchangesBack, NeverRemoveAFileThatIsNotTheRunsOwn) {
+    const SwapBackCase& c = GetParam();
+    ScratchDir dir;
+    fs::path listing = dir.path() / "rom1.lst";
+    dir.write("rom1.lst", OLD);
+    RunUpToTheSwap run(listing);
+    ASSERT_TRUE(run.written);
+    saveByRename(listing, EDIT);
+
+    SeamsSet seams(nullptr, false);
+    pendingSwapBack = c.change;
+    replaceSeams.atSwapBack = changeAtTheSwapBack;
+    Failure failure;
+    EXPECT_FALSE(replaceIfUnchanged(run.temporary, listing.string(), run.seen, "rom1.lst", failure));
+    EXPECT_EQ(pendingSwapBack, nullptr) << "the seam was never reached";
+    pendingSwapBack = nullptr;
+    EXPECT_EQ(failure.status, 9);
+    EXPECT_EQ(dir.read("rom1.lst"), c.inPlace);
+    const std::string kept = fs::path(run.temporary.name).filename().string();
+    if (c.kept.empty()) {
+        EXPECT_EQ(failure.message, "Error: rom1.lst changed during this run, so it is left as it is\r\n"
+                                   "Error replacing rom1.lst\r\n");
+        EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+    } else {
+        EXPECT_EQ(failure.message, "Error: rom1.lst changed during this run; the changed file is kept as " +
+                                       run.temporary.name + "\r\nError replacing rom1.lst\r\n");
+        EXPECT_EQ(dir.read(kept), c.kept);
+        EXPECT_EQ(filesStartingWith(dir.path(), "_tmp"), std::vector<std::string>{kept});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ExchangesBack, testing::ValuesIn(SWAP_BACKS),
+                         [](const testing::TestParamInfo<SwapBackCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 void replaceByAFolder(const fs::path& p) {
     fs::remove(p);

@@ -5,14 +5,19 @@
 
 #ifndef _WIN32
 #include <sys/stat.h> // umask
+#include <unistd.h>   // setuid, geteuid
 #endif
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,18 +51,27 @@ std::string romName(int i) {
     return "rom" + std::to_string(i);
 }
 
-// What a single run on the ROM, alone in its folder, prints and writes (time masked).
+// What a single run on the ROM, alone in its folder, prints and writes (time masked; ""
+// for a file it does not write).
 struct SingleRun {
     std::string output;
     std::string listing;
+    std::string source;
+    std::string crossReference;
 };
+
+// What the folder holds of the run's files.
+SingleRun filesOf(const ScratchDir& dir, const std::string& image, const std::string& output) {
+    return {output, maskTimestamp(dir.read(image + ".lst")), dir.read(image + ".src"),
+            dir.read(image + ".xrf")};
+}
 
 SingleRun singleRun(const std::vector<uint8_t>& image, const std::vector<std::string>& args) {
     ScratchDir alone;
     alone.write(args[0], image);
     ToolResult result = runTool(alone, args);
     EXPECT_EQ(result.status, 0);
-    return {result.output, maskTimestamp(alone.read(args[0] + ".lst"))};
+    return filesOf(alone, args[0], result.output);
 }
 
 // "" when the texts are equal, else the first line where they part.
@@ -103,26 +117,51 @@ TEST(Replace, RunsAtOnceOverDifferentRomsEachWriteTheirOwnListing) {
     }
 }
 
-TEST(Replace, RunsAtOnceOnOneListingTakeTurns) {
-    // Each run holds the listing until it has replaced it, so every run reads a whole
-    // listing and writes one; none finds the listing changed under it.
+class RunsAtOnceOnOneListing : public testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(RunsAtOnceOnOneListing, TakeTurns) {
+    // Each run holds the listing until it has written all its files (the new listing, the
+    // source file, the cross-reference), so every run reads a whole listing and writes its
+    // files; none finds one of them changed under it.
+    const std::vector<std::string>& args = GetParam();
     std::vector<uint8_t> image = romImage(7);
-    SingleRun expected = singleRun(image, {"rom"});
     ScratchDir dir;
     dir.write("rom", image);
     ASSERT_EQ(runTool(dir, {"rom"}).status, 0);
+    SingleRun expected = singleRun(image, args);
+    if (args.size() > 1) {
+        // The files a run writes after a first one, as they are where a listing exists.
+        ASSERT_EQ(runTool(dir, args).status, 0);
+        expected = filesOf(dir, "rom", expected.output);
+    }
     for (int round = 0; round < stressRounds(); ++round) {
         std::vector<ToolProcess> running;
-        for (int i = 0; i < 4; ++i) running.push_back(startTool(dir, {"rom"}));
+        for (int i = 0; i < 4; ++i) running.push_back(startTool(dir, args));
         for (const ToolResult& result : finishTools(running)) {
             EXPECT_EQ(result.status, 0) << "round " << round;
             EXPECT_EQ(firstDifference(result.output, expected.output), "") << "round " << round;
         }
-        ASSERT_EQ(firstDifference(maskTimestamp(dir.read("rom.lst")), expected.listing), "")
-            << "round " << round;
+        SingleRun got = filesOf(dir, "rom", "");
+        ASSERT_EQ(firstDifference(got.listing, expected.listing), "") << "round " << round;
+        ASSERT_EQ(firstDifference(got.source, expected.source), "") << "round " << round;
+        ASSERT_EQ(firstDifference(got.crossReference, expected.crossReference), "") << "round " << round;
         ASSERT_EQ(filesStartingWith(dir.path(), "_tmp"), std::vector<std::string>());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Replace, RunsAtOnceOnOneListing,
+                         testing::Values(std::vector<std::string>{"rom"},
+                                         std::vector<std::string>{"rom", "--xref"},
+                                         std::vector<std::string>{"rom", "-s", "--xref"},
+                                         std::vector<std::string>{"rom", "-x"}),
+                         [](const testing::TestParamInfo<std::vector<std::string>>& info) {
+                             std::string name = "Plain";
+                             for (size_t i = 1; i < info.param.size(); ++i) {
+                                 for (char c : info.param[i])
+                                     if (std::isalpha(static_cast<unsigned char>(c))) name += c;
+                             }
+                             return name;
+                         });
 
 TEST(Replace, ARunWaitsWhileTheListingIsLockedAndThenReadsTheNewOne) {
     ScratchDir dir;
@@ -149,6 +188,99 @@ TEST(Replace, ARunWaitsWhileTheListingIsLockedAndThenReadsTheNewOne) {
     EXPECT_NE(listing.find("\r\n.com 0 0 new\r\n"), std::string::npos) << listing;
 }
 
+// The swap step in a folder where runs may write but not read (mode 333; the tool then
+// runs as a user the folder does not belong to, where the tests run as root).
+enum SwapFolder { READABLE_FOLDER, FOLDER_WITHOUT_READ };
+
+// The moment of the seam: the run in this process holds its swap step there while the tool
+// reaches its own.
+struct SwapStepWatch {
+    const ScratchDir* dir = nullptr;
+    SwapFolder folder = READABLE_FOLDER;
+    ToolProcess tool;
+    std::string listingMeanwhile; // what the listing held while this process swapped
+};
+SwapStepWatch* swapStepWatch = nullptr;
+
+void startToolDuringTheSwap(const std::string&, bool) {
+    SwapStepWatch& watch = *swapStepWatch;
+    std::function<void()> asAnotherUser = nullptr;
+#ifndef _WIN32
+    if (watch.folder == FOLDER_WITHOUT_READ && geteuid() == 0) {
+        asAnotherUser = [] {
+            const unsigned nobody = 65534;
+            if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(126);
+        };
+    }
+#endif
+    watch.tool = startTool(*watch.dir, {"rom1", "-a1"}, asAnotherUser);
+    // The tool writes its temporary file just before its swap step (where a lock on the
+    // listing's name holds it back sooner, as on Windows, none appears).
+    const fs::path temporary = watch.dir->path() / ("_tmp." + std::to_string(watch.tool.processId) + ".LST");
+    for (int look = 0; look < 200 && !fs::exists(temporary); ++look)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    watch.listingMeanwhile = watch.dir->read("rom1.lst");
+}
+
+class SwapSteps : public testing::TestWithParam<SwapFolder> {};
+
+// Two runs whose reads an edit came between (so that each holds the lock of another file)
+// still take turns in their swap steps, also where the folder cannot be read: the tool
+// waits while this process swaps, and then takes the edit in.
+TEST_P(SwapSteps, OfTwoRunsTakeTurns) {
+    const SwapFolder folder = GetParam();
+#ifdef _WIN32
+    if (folder == FOLDER_WITHOUT_READ) GTEST_SKIP() << "Windows has no folders that may be written but not read";
+#endif
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(8, 0));
+    ASSERT_EQ(runTool(dir, {"rom1", "-a1"}).status, 0);
+    const fs::path listing = dir.path() / "rom1.lst";
+    SwapStepWatch watch;
+    watch.dir = &dir;
+    watch.folder = folder;
+    {
+        // This process's run, which ends (and lets go of its lock) before the tool is
+        // waited for.
+        FileBytes text;
+        FileStamp seen;
+        FileLock lock;
+        ASSERT_EQ(readLockedFile(listing.string(), text, seen, lock), READ_OK);
+        TemporaryFile temporary;
+        ASSERT_TRUE(createTemporaryFile(listing.string(), temporary));
+        ASSERT_TRUE(writeAndClose(temporary, "! this process's listing\r\n"));
+        ScratchDir::writeFile(dir.path() / "rom1.lst.new", "! edit\r\n");
+        fs::rename(dir.path() / "rom1.lst.new", listing);
+        if (folder == FOLDER_WITHOUT_READ)
+            fs::permissions(dir.path(), static_cast<fs::perms>(0333));
+
+        swapStepWatch = &watch;
+        replaceSeams.atSwap = startToolDuringTheSwap;
+        Failure failure;
+        EXPECT_FALSE(replaceIfUnchanged(temporary, listing.string(), seen, "rom1.lst", failure));
+        replaceSeams = ReplaceSeams();
+        swapStepWatch = nullptr;
+        EXPECT_EQ(failure.message, "Error: rom1.lst changed during this run, so it is left as it is\r\n"
+                                   "Error replacing rom1.lst\r\n");
+        EXPECT_EQ(watch.listingMeanwhile, "! edit\r\n") << "the tool swapped meanwhile";
+    }
+
+    ToolResult result = finishTool(watch.tool);
+    fs::permissions(dir.path(), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    std::string replaced = dir.read("rom1.lst");
+    EXPECT_NE(replaced.find("\r\n.com 0 0 edit\r\n"), std::string::npos) << replaced;
+    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replace, SwapSteps, testing::Values(READABLE_FOLDER, FOLDER_WITHOUT_READ),
+                         [](const testing::TestParamInfo<SwapFolder>& info) {
+                             return std::string(info.param == READABLE_FOLDER ? "ReadableFolder"
+                                                                               : "FolderWithoutRead");
+                         });
+
 // The number in the last "edit N" the listing holds; -1 when it holds none. Read as the
 // tool reads it, sharing the file (on Windows) with any program that replaces it.
 int editNumber(const fs::path& path) {
@@ -165,7 +297,10 @@ int editNumber(const fs::path& path) {
 // would bring back an older number; the editor looks before each save that the listing
 // holds its last one. (For a moment during a run's swap the run's new listing may stand in
 // place before the edit is put back, so the editor looks again a few times before it calls
-// an edit lost.) A run either replaces the listing or ends with status 9, the edit kept.
+// an edit lost.) A run either replaces the listing or ends with status 9, the edit kept:
+// in place, or, where a second save came between the run's exchange and its exchange
+// back, the first under the run's temporary name, which it names (and later runs name
+// again). Such a kept file holds an older edit than the one in place.
 TEST(Replace, AnEditorSavingWhileRunsReplaceTheListingLosesNoEdit) {
     if (underWine())
         GTEST_SKIP() << "Wine's ReplaceFile moves the old file aside and the new one in as two "
@@ -177,21 +312,33 @@ TEST(Replace, AnEditorSavingWhileRunsReplaceTheListingLosesNoEdit) {
     const fs::path listing = dir.path() / "rom1.lst";
     const std::string changed = "Error: rom1.lst changed during this run, so it is left as it is\r\n"
                                 "Error replacing rom1.lst\r\n";
+    // The warnings of files kept by earlier runs come first; then the run's own outcome.
+    const std::regex outcome("((WARNING: _tmp\\.\\d+\\.LST was left by a run that did not finish "
+                             "and may hold an edit\r\n)*)"
+                             "(Error: rom1\\.lst changed during this run; the changed file is kept as "
+                             "(_tmp\\.\\d+\\.LST)\r\nError replacing rom1\\.lst\r\n)?([\\s\\S]*)");
 
     std::atomic<bool> saving{true};
-    std::atomic<int> replaced{0}, keptEdits{0};
-    std::vector<std::string> unexpected[3];
+    std::atomic<int> replaced{0}, keptEdits{0}, keptAside{0};
+    std::vector<std::string> unexpected[3], kept[3];
     std::vector<std::thread> runners;
     for (int r = 0; r < 3; ++r) {
         runners.emplace_back([&, r] {
             while (saving) {
                 ToolResult result = runTool(dir, args);
-                if (result.status == 0 && result.output.empty())
+                std::smatch parts;
+                std::regex_match(result.output, parts, outcome);
+                const std::string rest = parts[5];
+                if (parts[3].matched && result.status == 9 && rest.empty()) {
+                    ++keptAside;
+                    kept[r].push_back(parts[4]);
+                } else if (result.status == 0 && rest.empty()) {
                     ++replaced;
-                else if (result.status == 9 && result.output == changed)
+                } else if (result.status == 9 && rest == changed) {
                     ++keptEdits;
-                else
+                } else {
                     unexpected[r].push_back(std::to_string(result.status) + ": " + result.output);
+                }
             }
         });
     }
@@ -227,9 +374,19 @@ TEST(Replace, AnEditorSavingWhileRunsReplaceTheListingLosesNoEdit) {
     EXPECT_EQ(editNumber(listing), saves - 1);
     for (const auto& list : unexpected) EXPECT_EQ(list, std::vector<std::string>());
     EXPECT_GT(replaced, 0);
-    EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
-    std::printf("%d saves: %d runs replaced the listing, %d kept an edit saved meanwhile\n",
-                saves, replaced.load(), keptEdits.load());
+    std::vector<std::string> named;
+    for (const auto& list : kept) named.insert(named.end(), list.begin(), list.end());
+    std::sort(named.begin(), named.end());
+    std::vector<std::string> left = filesStartingWith(dir.path(), "_tmp");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, named);
+    for (const std::string& name : named) {
+        const int edit = editNumber(dir.path() / name);
+        EXPECT_TRUE(edit >= 0 && edit < saves - 1) << name << " holds edit " << edit;
+    }
+    std::printf("%d saves: %d runs replaced the listing, %d kept an edit saved meanwhile in "
+                "place, %d under their temporary name\n",
+                saves, replaced.load(), keptEdits.load(), keptAside.load());
 }
 
 struct LinkCase {
