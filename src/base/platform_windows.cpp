@@ -1,5 +1,6 @@
 // The system calls as Windows makes them.
 #include "base/platform.h"
+#include "base/process.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -315,3 +316,6 @@ void useBinaryStandardOutput() {
 
 // Windows has no file size signal.
 void ignoreFileSizeSignal() {}
+
+// The allocator keeps its defaults.
+void prepareMemory() {}
