@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <regex>
 #include <string>
@@ -199,6 +200,9 @@ struct SwapStepWatch {
     SwapFolder folder = READABLE_FOLDER;
     ToolProcess tool;
     std::string listingMeanwhile; // what the listing held while this process swapped
+    // The tool as the other user starts it: a copy in a folder anyone may enter, since the
+    // build may lie in one that only its owner can (a checkout in a private folder).
+    std::unique_ptr<ScratchDir> toolCopy;
 };
 SwapStepWatch* swapStepWatch = nullptr;
 
@@ -213,7 +217,16 @@ void startToolDuringTheSwap(const std::string&, bool) {
         };
     }
 #endif
-    watch.tool = startTool(*watch.dir, {"rom1", "-a1"}, asAnotherUser);
+    std::string program = KORVAND_BINARY;
+    if (asAnotherUser) {
+        watch.toolCopy = std::make_unique<ScratchDir>();
+        const fs::path copy = watch.toolCopy->path() / "korvand";
+        fs::copy_file(program, copy);
+        fs::permissions(watch.toolCopy->path(), static_cast<fs::perms>(0755));
+        fs::permissions(copy, static_cast<fs::perms>(0755));
+        program = copy.string();
+    }
+    watch.tool = startProgram(*watch.dir, program, {"rom1", "-a1"}, asAnotherUser);
     // The tool writes its temporary file just before its swap step (where a lock on the
     // listing's name holds it back sooner, as on Windows, none appears).
     const fs::path temporary = watch.dir->path() / ("_tmp." + std::to_string(watch.tool.processId) + ".LST");
