@@ -240,6 +240,7 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     // which no path may run across; inside an option ROM's window they may belong to
     // another ROM. Either way a global counts only where its paths agree with the rest.
     std::vector<InlineRoutine> routines = findInlineRoutines(inputs.globals);
+    addReturnByteReaders(inputs, routines);
     addForwardingRoutines(inputs, routines);
     const std::vector<PathStart> globals = globalEntries(inputs, first);
     const bool systemRom = inputs.options.isRom && image.base < OPTION_ROM_BASE;

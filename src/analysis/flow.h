@@ -39,6 +39,11 @@ struct FlowStep {
 };
 FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp);
 
+// Adds to `routines` the routines of the image, called somewhere in it (a JSB to them at any
+// byte), whose first instruction pops the return address off R6 and reads the byte there
+// (POBI Rn,-R6): their calls take that one byte.
+void addReturnByteReaders(DecodeInputs& inputs, std::vector<InlineRoutine>& routines);
+
 // Adds to `routines` the routines of the image that pass their callers' in-line parameters
 // on to one of them: called somewhere in the image (a JSB to them at any byte), and whose
 // main path comes to a routine of the table, by JMP, GTO or falling into it, before any RTN

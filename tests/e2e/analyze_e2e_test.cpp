@@ -173,6 +173,19 @@ const std::vector<AnalyzeCase> CASES = {
      ERROR_GLOBALS,
      {{020000, "JSB  ="}, {020003, "BYT  7"}, {020004, "RTN"}, {020010, "GTO ERROR+", true}},
      {}},
+    // A routine of the ROM's own that pops its return address and reads the byte there
+    // (an error exit): the byte behind each of its calls is data, the code behind it a line.
+    {"OwnRoutineReadsTheByteBehindItsCall",
+     {0316, 010, 040,          // 20000: JSB =20010
+      7,                       // 20003: the byte it reads
+      0236,                    // 20004: RTN
+      0, 0, 0,                 // 20005: zero fill
+      0152, 006, 0352,         // 20010: POBI R52,-R6
+      0236},                   // 20013: RTN
+     {"-a2"},
+     ERROR_GLOBALS,
+     {{020000, "JSB  ="}, {020003, "BYT  7"}, {020004, "RTN"}, {020010, "POBI R52,-R6", true}},
+     {}},
     // A global's routine that reports an error right in front of the keyword table: the
     // error number is data, and the table behind it does not count against the routine.
     {"ErrorCallRightBeforeATable",
