@@ -186,6 +186,19 @@ const std::vector<AnalyzeCase> CASES = {
      ERROR_GLOBALS,
      {{020000, "JSB  ="}, {020003, "BYT  7"}, {020004, "RTN"}, {020010, "POBI R52,-R6", true}},
      {}},
+    // Bytes that no path reaches read as a call of START and a jump into the text behind
+    // the RTN (the text's bytes from there would load past the image's end, so no trial
+    // path takes them): code does not jump into text, so they are data and the text whole.
+    {"UnreachedJumpIntoTextIsData",
+     {0360, 5,                 // 20000: START: JMP 20007
+      0316, 0, 040,            // 20002: JSB =START, which no path reaches
+      0360, 3,                 // 20005: JMP 20012
+      0236,                    // 20007: RTN
+      0104, 0111, 0123, 0250}, // 20010: "DIS("
+     {"-a2"},
+     "START   DAD 20000\r\n",
+     {{020002, "BYT  316,0,40,360,3"}, {020010, "ASP  \"DIS(\""}},
+     {020012}},
     // A global's routine that reports an error right in front of the keyword table: the
     // error number is data, and the table behind it does not count against the routine.
     {"ErrorCallRightBeforeATable",
