@@ -304,6 +304,10 @@ FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t d
     s.arpAfter = state.currentArp;
     s.drpAfter = state.currentDrp;
     for (const LineReference& reference : references.references) {
+        if (reference.kind == REF_DIRECT) {
+            s.hasDirect = true;
+            s.direct = reference.target;
+        }
         if (reference.kind == REF_LITERAL || reference.kind == REF_DIRECT) continue;
         s.hasAddress = true;
         s.address = reference.target;

@@ -36,6 +36,8 @@ struct FlowStep {
     uint8_t drpAfter = REGISTER_UNKNOWN;
     bool hasAddress = false; // a jump, call, GTO or indexed operand's address
     uint16_t address = 0;
+    bool hasDirect = false;  // the address a direct or indirect load, store or compare reads
+    uint16_t direct = 0;
 };
 FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp);
 

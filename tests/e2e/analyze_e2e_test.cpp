@@ -199,6 +199,21 @@ const std::vector<AnalyzeCase> CASES = {
      "START   DAD 20000\r\n",
      {{020002, "BYT  316,0,40,360,3"}, {020010, "ASP  \"DIS(\""}},
      {020012}},
+    // A global that the code only loads from (a constant) and that no jump or call leads
+    // to is data with its name, not a routine; one that is loaded and called stays code.
+    {"GlobalReadAsDataIsNoRoutine",
+     {0170, 0261, 010, 040,               // 20000: START: LDMD R70,=CONST
+      0316, 016, 040,                     // 20004: JSB =BOTH
+      0236,                               // 20007: RTN
+      0200, 0104, 0227, 063, 026, 0230,   // 20010: CONST: a BCD constant
+      0136, 0261, 016, 040,               // 20016: BOTH: LDMD R36,=BOTH
+      0236},                              // 20022: RTN
+     {"-a2"},
+     "START   DAD 20000\r\nCONST   DAD 20010\r\nBOTH    DAD 20016\r\n",
+     {{020000, "LDMD R70,=CONST", true, "START"},
+      {020010, "BYT  200,104,227,63,26,230", true, "CONST"},
+      {020016, "LDMD R36,=BOTH", true, "BOTH"}},
+     {}},
     // A global's routine that reports an error right in front of the keyword table: the
     // error number is data, and the table behind it does not count against the routine.
     {"ErrorCallRightBeforeATable",
