@@ -126,6 +126,42 @@ std::vector<PathStart> routineGlobals(DecodeInputs& inputs, const std::vector<In
     return kept;
 }
 
+// The targets of the reached instructions and of the DEF words of the tables and
+// parameters that lie among bytes left as BYT or undecided: each starts a line, so that
+// no reference of code or of a table lands inside one. A BYT is cut in two there; an
+// undecided byte becomes a target, which the settling gives a line of its own.
+void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
+    std::vector<int64_t> targets;
+    for (int64_t o = 0; o < map.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        if (!map.itemStart[at]) continue;
+        if (map.role[at] == ROLE_DATA && map.dataKind[at] == KIND_DEF && !map.definitionOfRom[at]) {
+            targets.push_back(static_cast<int64_t>(imageWord(inputs.image, o)) - static_cast<int64_t>(inputs.image.base));
+        } else if (map.role[at] == ROLE_CODE && !map.lonePrefix[at]) {
+            const FlowStep s = decodeStep(inputs, o, map.arp[at], map.drp[at]);
+            if (s.hasAddress) targets.push_back(static_cast<int64_t>(s.address) - static_cast<int64_t>(inputs.image.base));
+        }
+    }
+    for (int64_t target : targets) {
+        if (!inImage(map, target)) continue;
+        const size_t at = static_cast<size_t>(target);
+        if (map.role[at] == ROLE_FREE) {
+            map.isTarget[at] = true;
+            continue;
+        }
+        if (map.role[at] != ROLE_DATA || map.itemStart[at]) continue;
+        int64_t start = target;
+        while (start > 0 && !map.itemStart[static_cast<size_t>(start)]) --start;
+        const size_t first = static_cast<size_t>(start);
+        if (map.dataKind[first] != KIND_BYT) continue;
+        const uint16_t length = map.dataCount[first];
+        map.dataCount[first] = static_cast<uint16_t>(target - start);
+        map.itemStart[at] = true;
+        map.dataKind[at] = KIND_BYT;
+        map.dataCount[at] = static_cast<uint16_t>(length - (target - start));
+    }
+}
+
 std::vector<PathStart> startsAt(const std::vector<int64_t>& offsets) {
     std::vector<PathStart> starts;
     for (int64_t offset : offsets) starts.push_back({offset, REGISTER_UNKNOWN, REGISTER_UNKNOWN});
@@ -289,6 +325,7 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
         if (countRoles(map, first).code == before.code) break;
     }
     classifyFreeBytes(inputs, map);
+    startLinesAtTargets(inputs, map);
 
     writeRegions(inputs, map, first);
     labelFlowTargets(inputs, map);

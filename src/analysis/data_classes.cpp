@@ -48,6 +48,14 @@ void markStrings(const ProgramImage& image, ImageMap& map, int64_t offset, const
 
 void markWord(ImageMap& map, int64_t offset) { claimData(map, offset, WORD_BYTES, KIND_DEF, 0); }
 
+// The keywords of the header's table; none when TOKENS is INIT's address (the bytes there
+// are INIT's code, not a table).
+std::vector<KeywordTableEntry> headerKeywords(const ProgramImage& image, SeedScheme scheme) {
+    const int64_t words = scheme == SEED_ROM ? ROM_TABLES_OFFSET : BPGM_TABLES_OFFSET;
+    if (imageWord(image, words + WORD_BYTES) == imageWord(image, words + 4 * WORD_BYTES)) return {};
+    return readKeywordTable(image, scheme);
+}
+
 } // namespace
 
 std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme scheme, ImageMap& map) {
@@ -59,12 +67,17 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme sche
     const int64_t parse = imageWord(image, words + 2 * WORD_BYTES);
     const int64_t init = imageWord(image, words + 4 * WORD_BYTES);
     std::vector<int64_t> routines{offsetOf(image, init)};
+    // A table's first word, unless INIT starts there or another of the header's tables
+    // starts at its second byte (an empty table, one byte before the next).
     for (int64_t table : {runtime, parse}) {
-        if (table != init) markWord(map, offsetOf(image, table));
+        bool overlapped = false;
+        for (int i = 0; i < HEADER_WORDS; ++i)
+            overlapped = overlapped || imageWord(image, words + WORD_BYTES * i) == table + 1;
+        if (table != init && !overlapped) markWord(map, offsetOf(image, table));
     }
     // A keyword has a parse routine when its runtime routine's attribute byte has either
     // top bit set (as the seeding reads it); the parse table holds words for those only.
-    const std::vector<KeywordTableEntry> entries = readKeywordTable(image, scheme);
+    const std::vector<KeywordTableEntry> entries = headerKeywords(image, scheme);
     for (bool parseTable : {false, true}) {
         for (const KeywordTableEntry& entry : entries) {
             const int64_t runtimeRoutine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
@@ -100,7 +113,7 @@ std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map) {
 
 void markRoutinePrefixes(const ProgramImage& image, SeedScheme scheme, ImageMap& map) {
     constexpr uint8_t SHORT_PREFIX_MARK = 0100;
-    for (const KeywordTableEntry& entry : readKeywordTable(image, scheme)) {
+    for (const KeywordTableEntry& entry : headerKeywords(image, scheme)) {
         const int64_t routine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
         if (routine <= 0 || !inImage(map, routine)) continue;
         int count = 1;

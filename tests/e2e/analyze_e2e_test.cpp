@@ -214,6 +214,33 @@ const std::vector<AnalyzeCase> CASES = {
       {020010, "BYT  200,104,227,63,26,230", true, "CONST"},
       {020016, "LDMD R36,=BOTH", true, "BOTH"}},
      {}},
+    // INIT and the keyword and runtime tables share their address (no keywords: INIT's RTN
+    // is no keyword); the parse table is one byte before the message table, so its first
+    // byte is no DEF word across ERMSGS, and the code behind ERMSGS keeps its DRP.
+    {"EmptyParseTableBeforeTheMessages",
+     {0261, 0117, 014, 0140, 014, 0140, // ROM number; RUNTIM and TOKENS 60014
+      015, 0140, 016, 0140, 014, 0140,  // PARSE 60015, ERMSGS 60016, INIT 60014
+      0236,                             // 60014: INIT: RTN
+      0377,                             // 60015: PARSE
+      0377,                             // 60016: ERMSGS: the end
+      0170, 0222, 0236},                // 60017: CLB R70; RTN
+     {},
+     "START   DAD 60017\r\n",
+     {{060014, "RTN", true}, {060015, "BYT  377"}, {060016, "BYT  377", true}, {060017, "CLB  R70", true}},
+     {}},
+    // The runtime table's first word, which no keyword uses, points into bytes that
+    // nothing reaches and that read as no code: they are cut in two where it points.
+    {"TableWordPointsIntoLeftOverBytes",
+     {050, 0327, 014, 0140, 020, 0140,  // ROM number; RUNTIM 60014, TOKENS 60020
+      016, 0140, 021, 0140, 022, 0140,  // PARSE 60016, ERMSGS 60021, INIT 60022
+      025, 0140, 0, 0,                  // 60014: RUNTIM's first word; 60016: PARSE's
+      0377, 0377,                       // 60020: TOKENS, ERMSGS: empty tables
+      0236,                             // 60022: INIT: RTN
+      0377, 0377, 0377, 0377},          // 60023: nothing reaches these
+     {},
+     "",
+     {{060014, "DEF  "}, {060022, "RTN", true}, {060023, "BYT  377,377"}, {060025, "BYT  377,377", true}},
+     {}},
     // A global's routine that reports an error right in front of the keyword table: the
     // error number is data, and the table behind it does not count against the routine.
     {"ErrorCallRightBeforeATable",
