@@ -97,6 +97,71 @@ void pinEntries(const DecodeInputs& inputs, ImageMap& map, const std::vector<Pat
     }
 }
 
+// The globals that the code reached from the entry points and the globals reads or writes
+// as data (LDMD R70,=CONST) and that none of its jumps, calls or GTOs leads to: a table
+// or constant, not a routine. Found on a copy of the map, so that the code that such a
+// global's bytes would read as leaves no trace.
+std::vector<PathStart> routineGlobals(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines,
+                                      const ImageMap& map, const std::vector<PathStart>& entries,
+                                      const std::vector<PathStart>& globals, bool pinned) {
+    ImageMap trial = map;
+    if (pinned) pinEntries(inputs, trial, globals);
+    followFlow(inputs, routines, trial, entries, false);
+    followFlow(inputs, routines, trial, globals, true);
+    std::vector<bool> read(static_cast<size_t>(trial.size), false), led(static_cast<size_t>(trial.size), false);
+    for (int64_t o = 0; o < trial.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        if (trial.role[at] != ROLE_CODE || !trial.itemStart[at] || trial.lonePrefix[at]) continue;
+        const FlowStep s = decodeStep(inputs, o, trial.arp[at], trial.drp[at]);
+        const int64_t direct = static_cast<int64_t>(s.direct) - static_cast<int64_t>(inputs.image.base);
+        const int64_t target = static_cast<int64_t>(s.address) - static_cast<int64_t>(inputs.image.base);
+        if (s.hasDirect && inImage(trial, direct)) read[static_cast<size_t>(direct)] = true;
+        if (s.hasAddress && inImage(trial, target)) led[static_cast<size_t>(target)] = true;
+    }
+    std::vector<PathStart> kept;
+    for (const PathStart& global : globals) {
+        const size_t at = static_cast<size_t>(global.offset);
+        if (!read[at] || led[at]) kept.push_back(global);
+    }
+    return kept;
+}
+
+// The targets of the reached instructions and of the DEF words of the tables and
+// parameters that lie among bytes left as BYT or undecided: each starts a line, so that
+// no reference of code or of a table lands inside one. A BYT is cut in two there; an
+// undecided byte becomes a target, which the settling gives a line of its own.
+void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
+    std::vector<int64_t> targets;
+    for (int64_t o = 0; o < map.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        if (!map.itemStart[at]) continue;
+        if (map.role[at] == ROLE_DATA && map.dataKind[at] == KIND_DEF && !map.definitionOfRom[at]) {
+            targets.push_back(static_cast<int64_t>(imageWord(inputs.image, o)) - static_cast<int64_t>(inputs.image.base));
+        } else if (map.role[at] == ROLE_CODE && !map.lonePrefix[at]) {
+            const FlowStep s = decodeStep(inputs, o, map.arp[at], map.drp[at]);
+            if (s.hasAddress) targets.push_back(static_cast<int64_t>(s.address) - static_cast<int64_t>(inputs.image.base));
+        }
+    }
+    for (int64_t target : targets) {
+        if (!inImage(map, target)) continue;
+        const size_t at = static_cast<size_t>(target);
+        if (map.role[at] == ROLE_FREE) {
+            map.isTarget[at] = true;
+            continue;
+        }
+        if (map.role[at] != ROLE_DATA || map.itemStart[at]) continue;
+        int64_t start = target;
+        while (start > 0 && !map.itemStart[static_cast<size_t>(start)]) --start;
+        const size_t first = static_cast<size_t>(start);
+        if (map.dataKind[first] != KIND_BYT) continue;
+        const uint16_t length = map.dataCount[first];
+        map.dataCount[first] = static_cast<uint16_t>(target - start);
+        map.itemStart[at] = true;
+        map.dataKind[at] = KIND_BYT;
+        map.dataCount[at] = static_cast<uint16_t>(length - (target - start));
+    }
+}
+
 std::vector<PathStart> startsAt(const std::vector<int64_t>& offsets) {
     std::vector<PathStart> starts;
     for (int64_t offset : offsets) starts.push_back({offset, REGISTER_UNKNOWN, REGISTER_UNKNOWN});
@@ -240,9 +305,11 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     // which no path may run across; inside an option ROM's window they may belong to
     // another ROM. Either way a global counts only where its paths agree with the rest.
     std::vector<InlineRoutine> routines = findInlineRoutines(inputs.globals);
+    addReturnByteReaders(inputs, routines);
     addForwardingRoutines(inputs, routines);
-    const std::vector<PathStart> globals = globalEntries(inputs, first);
     const bool systemRom = inputs.options.isRom && image.base < OPTION_ROM_BASE;
+    const std::vector<PathStart> globals =
+        routineGlobals(inputs, routines, map, startsAt(entries), globalEntries(inputs, first), systemRom);
     if (systemRom) pinEntries(inputs, map, globals);
     followFlow(inputs, routines, map, startsAt(entries), false);
     followFlow(inputs, routines, map, globals, true);
@@ -258,6 +325,7 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
         if (countRoles(map, first).code == before.code) break;
     }
     classifyFreeBytes(inputs, map);
+    startLinesAtTargets(inputs, map);
 
     writeRegions(inputs, map, first);
     labelFlowTargets(inputs, map);

@@ -1,6 +1,8 @@
 // The data of an image (data_classes.h).
 #include "analysis/data_classes.h"
 
+#include <utility>
+
 #include "analysis/flow.h"
 #include "inputs/machine.h"
 
@@ -46,6 +48,14 @@ void markStrings(const ProgramImage& image, ImageMap& map, int64_t offset, const
 
 void markWord(ImageMap& map, int64_t offset) { claimData(map, offset, WORD_BYTES, KIND_DEF, 0); }
 
+// The keywords of the header's table; none when TOKENS is INIT's address (the bytes there
+// are INIT's code, not a table).
+std::vector<KeywordTableEntry> headerKeywords(const ProgramImage& image, SeedScheme scheme) {
+    const int64_t words = scheme == SEED_ROM ? ROM_TABLES_OFFSET : BPGM_TABLES_OFFSET;
+    if (imageWord(image, words + WORD_BYTES) == imageWord(image, words + 4 * WORD_BYTES)) return {};
+    return readKeywordTable(image, scheme);
+}
+
 } // namespace
 
 std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme scheme, ImageMap& map) {
@@ -57,12 +67,17 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme sche
     const int64_t parse = imageWord(image, words + 2 * WORD_BYTES);
     const int64_t init = imageWord(image, words + 4 * WORD_BYTES);
     std::vector<int64_t> routines{offsetOf(image, init)};
+    // A table's first word, unless INIT starts there or another of the header's tables
+    // starts at its second byte (an empty table, one byte before the next).
     for (int64_t table : {runtime, parse}) {
-        if (table != init) markWord(map, offsetOf(image, table));
+        bool overlapped = false;
+        for (int i = 0; i < HEADER_WORDS; ++i)
+            overlapped = overlapped || imageWord(image, words + WORD_BYTES * i) == table + 1;
+        if (table != init && !overlapped) markWord(map, offsetOf(image, table));
     }
     // A keyword has a parse routine when its runtime routine's attribute byte has either
     // top bit set (as the seeding reads it); the parse table holds words for those only.
-    const std::vector<KeywordTableEntry> entries = readKeywordTable(image, scheme);
+    const std::vector<KeywordTableEntry> entries = headerKeywords(image, scheme);
     for (bool parseTable : {false, true}) {
         for (const KeywordTableEntry& entry : entries) {
             const int64_t runtimeRoutine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
@@ -98,7 +113,7 @@ std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map) {
 
 void markRoutinePrefixes(const ProgramImage& image, SeedScheme scheme, ImageMap& map) {
     constexpr uint8_t SHORT_PREFIX_MARK = 0100;
-    for (const KeywordTableEntry& entry : readKeywordTable(image, scheme)) {
+    for (const KeywordTableEntry& entry : headerKeywords(image, scheme)) {
         const int64_t routine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
         if (routine <= 0 || !inImage(map, routine)) continue;
         int count = 1;
@@ -118,10 +133,20 @@ void markChecksums(const ProgramImage& image, ImageMap& map) {
 
 namespace {
 
+// Whether the offset lies inside a data item, past its first byte, of a kind its bytes or
+// the flow gave it (text, zeros, words, parameters): not a BYT of bytes merely left over.
+bool insideItem(const ImageMap& map, int64_t offset) {
+    if (!inImage(map, offset) || map.role[static_cast<size_t>(offset)] != ROLE_DATA) return false;
+    if (map.itemStart[static_cast<size_t>(offset)]) return false;
+    int64_t start = offset;
+    while (start > 0 && !map.itemStart[static_cast<size_t>(start)]) --start;
+    return map.dataKind[static_cast<size_t>(start)] != KIND_BYT;
+}
+
 // Whether the line decoder reads [from, to) as code that refers to code: a call, jump or
 // GTO whose target is a reached instruction, a global of the system, or an instruction of
-// the stretch itself; and none whose target is inside the stretch or reached code but not
-// at an instruction's start.
+// the stretch itself; and none whose target is inside a text or table (insideItem), or
+// inside the stretch or reached code but not at an instruction's start.
 bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_t to) {
     const ProgramImage& image = inputs.image;
     uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
@@ -142,6 +167,8 @@ bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_
         if (target >= from && target < to) {
             if (!starts[static_cast<size_t>(target - from)]) return false;
             refersToCode = true;
+        } else if (insideItem(map, target)) {
+            return false; // code does not jump into the middle of a text or table
         } else if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE) {
             if (!map.itemStart[static_cast<size_t>(target)]) return false;
             refersToCode = true;
@@ -276,4 +303,19 @@ void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
         settleRest(inputs, map, rest, end);
         at = end;
     }
+    // A run left as code that jumps into a text or table classified after it is no code
+    // either: all such runs are found first, so that no run turns to data only because it
+    // jumps into another that did.
+    std::vector<std::pair<int64_t, int64_t>> notCode;
+    for (at = 0; at < map.size;) {
+        if (map.role[static_cast<size_t>(at)] != ROLE_FREE) {
+            ++at;
+            continue;
+        }
+        int64_t end = at;
+        while (end < map.size && map.role[static_cast<size_t>(end)] == ROLE_FREE) ++end;
+        if (!readsAsCode(inputs, map, at, end)) notCode.push_back({at, end});
+        at = end;
+    }
+    for (const auto& [from, to] : notCode) settleRest(inputs, map, from, to);
 }

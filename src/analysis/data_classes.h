@@ -41,5 +41,7 @@ std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map);
 // (decoded as today); classifies every other: a string whose last byte has its top bit set as ASP,
 // a run of printable characters as ASC, a run of zeros as BSZ, a word that points at a
 // reached instruction as DEF; what is left stays free (decoded as today) where the line
-// decoder reads it as code that calls or jumps to code, and becomes BYT otherwise.
+// decoder reads it as code that calls or jumps to code, and becomes BYT otherwise. Code
+// jumps into the middle of no text or table: a run left as code that does, once the data
+// is classified, is BYT (only those: not the runs that jump into them in turn).
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map);

@@ -248,6 +248,18 @@ const InlineParameters* forwardedParameters(DecodeInputs& inputs, const std::vec
 
 } // namespace
 
+void addReturnByteReaders(DecodeInputs& inputs, std::vector<InlineRoutine>& routines) {
+    const ProgramImage& image = inputs.image;
+    for (int64_t o = 0; o + 2 < static_cast<int64_t>(image.size); ++o) {
+        if (imageByte(image, o) != OPCODE_JSB_LITERAL) continue;
+        const uint16_t target = imageWord(image, o + 1);
+        const int64_t at = offsetOfAddress(image, target);
+        if (at < 0 || at >= static_cast<int64_t>(image.size) || inlineParametersAt(routines, target)) continue;
+        const FlowStep s = decodeStep(inputs, at, REGISTER_UNKNOWN, REGISTER_UNKNOWN);
+        if (s.opcode == OPCODE_POBI_DOWN && s.arpAfter == RETURN_STACK) routines.push_back({target, &RETURN_BYTE_READER});
+    }
+}
+
 void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& routines) {
     constexpr int ROUNDS = 2; // a routine may fall into one that jumps to the table's
     const ProgramImage& image = inputs.image;
@@ -292,6 +304,10 @@ FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t d
     s.arpAfter = state.currentArp;
     s.drpAfter = state.currentDrp;
     for (const LineReference& reference : references.references) {
+        if (reference.kind == REF_DIRECT) {
+            s.hasDirect = true;
+            s.direct = reference.target;
+        }
         if (reference.kind == REF_LITERAL || reference.kind == REF_DIRECT) continue;
         s.hasAddress = true;
         s.address = reference.target;

@@ -36,8 +36,15 @@ struct FlowStep {
     uint8_t drpAfter = REGISTER_UNKNOWN;
     bool hasAddress = false; // a jump, call, GTO or indexed operand's address
     uint16_t address = 0;
+    bool hasDirect = false;  // the address a direct or indirect load, store or compare reads
+    uint16_t direct = 0;
 };
 FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp);
+
+// Adds to `routines` the routines of the image, called somewhere in it (a JSB to them at any
+// byte), whose first instruction pops the return address off R6 and reads the byte there
+// (POBI Rn,-R6): their calls take that one byte.
+void addReturnByteReaders(DecodeInputs& inputs, std::vector<InlineRoutine>& routines);
 
 // Adds to `routines` the routines of the image that pass their callers' in-line parameters
 // on to one of them: called somewhere in the image (a JSB to them at any byte), and whose

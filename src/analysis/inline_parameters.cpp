@@ -9,6 +9,8 @@ const InlineParameters INLINE_ROUTINES[3] = {
     {"ERROR+", 0, 1},
 };
 
+const InlineParameters RETURN_BYTE_READER = {"", 0, 1};
+
 std::vector<InlineRoutine> findInlineRoutines(const GlobalTable& globals) {
     std::vector<InlineRoutine> routines;
     for (const InlineParameters& parameters : INLINE_ROUTINES) {

@@ -19,6 +19,9 @@ struct InlineParameters {
 // ROMJSB: the routine's address (a DEF) and its ROM's number; ERROR and ERROR+: the
 // error number.
 extern const InlineParameters INLINE_ROUTINES[3];
+// A routine of the image that pops its return address and reads the byte there: its
+// callers' one byte behind the call (an error routine of the ROM's own).
+extern const InlineParameters RETURN_BYTE_READER;
 
 // A routine of the table at the address the globals give it.
 struct InlineRoutine {

@@ -24,5 +24,7 @@ constexpr uint8_t OPCODE_JSB_INDEXED = 0306;
 constexpr uint8_t OPCODE_JSB_LITERAL = 0316; // JSB with a 16-bit literal address
 constexpr uint8_t OPCODE_NOP3 = 0326;
 constexpr uint8_t OPCODE_NOP1 = 0336;
+constexpr uint8_t OPCODE_POBI_DOWN = 0352;    // POBI Rn,-Rm: pops an address off Rm, loads the byte there
 constexpr uint8_t OPCODE_JMP = 0360;          // the first of the relative jumps
+constexpr uint8_t RETURN_STACK = 6;           // R6: JSB pushes its return address there
 constexpr uint8_t DRP_OF_GTO = 4;             // LDM into R4, the program counter, is a jump

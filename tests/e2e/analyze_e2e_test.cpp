@@ -173,6 +173,74 @@ const std::vector<AnalyzeCase> CASES = {
      ERROR_GLOBALS,
      {{020000, "JSB  ="}, {020003, "BYT  7"}, {020004, "RTN"}, {020010, "GTO ERROR+", true}},
      {}},
+    // A routine of the ROM's own that pops its return address and reads the byte there
+    // (an error exit): the byte behind each of its calls is data, the code behind it a line.
+    {"OwnRoutineReadsTheByteBehindItsCall",
+     {0316, 010, 040,          // 20000: JSB =20010
+      7,                       // 20003: the byte it reads
+      0236,                    // 20004: RTN
+      0, 0, 0,                 // 20005: zero fill
+      0152, 006, 0352,         // 20010: POBI R52,-R6
+      0236},                   // 20013: RTN
+     {"-a2"},
+     ERROR_GLOBALS,
+     {{020000, "JSB  ="}, {020003, "BYT  7"}, {020004, "RTN"}, {020010, "POBI R52,-R6", true}},
+     {}},
+    // Bytes that no path reaches read as a call of START and a jump into the text behind
+    // the RTN (the text's bytes from there would load past the image's end, so no trial
+    // path takes them): code does not jump into text, so they are data and the text whole.
+    {"UnreachedJumpIntoTextIsData",
+     {0360, 5,                 // 20000: START: JMP 20007
+      0316, 0, 040,            // 20002: JSB =START, which no path reaches
+      0360, 3,                 // 20005: JMP 20012
+      0236,                    // 20007: RTN
+      0104, 0111, 0123, 0250}, // 20010: "DIS("
+     {"-a2"},
+     "START   DAD 20000\r\n",
+     {{020002, "BYT  316,0,40,360,3"}, {020010, "ASP  \"DIS(\""}},
+     {020012}},
+    // A global that the code only loads from (a constant) and that no jump or call leads
+    // to is data with its name, not a routine; one that is loaded and called stays code.
+    {"GlobalReadAsDataIsNoRoutine",
+     {0170, 0261, 010, 040,               // 20000: START: LDMD R70,=CONST
+      0316, 016, 040,                     // 20004: JSB =BOTH
+      0236,                               // 20007: RTN
+      0200, 0104, 0227, 063, 026, 0230,   // 20010: CONST: a BCD constant
+      0136, 0261, 016, 040,               // 20016: BOTH: LDMD R36,=BOTH
+      0236},                              // 20022: RTN
+     {"-a2"},
+     "START   DAD 20000\r\nCONST   DAD 20010\r\nBOTH    DAD 20016\r\n",
+     {{020000, "LDMD R70,=CONST", true, "START"},
+      {020010, "BYT  200,104,227,63,26,230", true, "CONST"},
+      {020016, "LDMD R36,=BOTH", true, "BOTH"}},
+     {}},
+    // INIT and the keyword and runtime tables share their address (no keywords: INIT's RTN
+    // is no keyword); the parse table is one byte before the message table, so its first
+    // byte is no DEF word across ERMSGS, and the code behind ERMSGS keeps its DRP.
+    {"EmptyParseTableBeforeTheMessages",
+     {0261, 0117, 014, 0140, 014, 0140, // ROM number; RUNTIM and TOKENS 60014
+      015, 0140, 016, 0140, 014, 0140,  // PARSE 60015, ERMSGS 60016, INIT 60014
+      0236,                             // 60014: INIT: RTN
+      0377,                             // 60015: PARSE
+      0377,                             // 60016: ERMSGS: the end
+      0170, 0222, 0236},                // 60017: CLB R70; RTN
+     {},
+     "START   DAD 60017\r\n",
+     {{060014, "RTN", true}, {060015, "BYT  377"}, {060016, "BYT  377", true}, {060017, "CLB  R70", true}},
+     {}},
+    // The runtime table's first word, which no keyword uses, points into bytes that
+    // nothing reaches and that read as no code: they are cut in two where it points.
+    {"TableWordPointsIntoLeftOverBytes",
+     {050, 0327, 014, 0140, 020, 0140,  // ROM number; RUNTIM 60014, TOKENS 60020
+      016, 0140, 021, 0140, 022, 0140,  // PARSE 60016, ERMSGS 60021, INIT 60022
+      025, 0140, 0, 0,                  // 60014: RUNTIM's first word; 60016: PARSE's
+      0377, 0377,                       // 60020: TOKENS, ERMSGS: empty tables
+      0236,                             // 60022: INIT: RTN
+      0377, 0377, 0377, 0377},          // 60023: nothing reaches these
+     {},
+     "",
+     {{060014, "DEF  "}, {060022, "RTN", true}, {060023, "BYT  377,377"}, {060025, "BYT  377,377", true}},
+     {}},
     // A global's routine that reports an error right in front of the keyword table: the
     // error number is data, and the table behind it does not count against the routine.
     {"ErrorCallRightBeforeATable",
