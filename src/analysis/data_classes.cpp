@@ -232,10 +232,9 @@ void settleRest(DecodeInputs& inputs, ImageMap& map, int64_t from, int64_t to) {
     }
 }
 
-} // namespace
-
-std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map) {
-    std::vector<int64_t> starts;
+// The runs of bytes that nothing has claimed yet, [from, to) in address order.
+std::vector<std::pair<int64_t, int64_t>> freeRuns(const ImageMap& map) {
+    std::vector<std::pair<int64_t, int64_t>> runs;
     int64_t at = 0;
     while (at < map.size) {
         if (map.role[static_cast<size_t>(at)] != ROLE_FREE) {
@@ -244,8 +243,18 @@ std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map
         }
         int64_t end = at;
         while (end < map.size && map.role[static_cast<size_t>(end)] == ROLE_FREE) ++end;
-        if (readsAsCode(inputs, map, at, end)) starts.push_back(at);
+        runs.push_back({at, end});
         at = end;
+    }
+    return runs;
+}
+
+} // namespace
+
+std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map) {
+    std::vector<int64_t> starts;
+    for (const auto& [from, to] : freeRuns(map)) {
+        if (readsAsCode(inputs, map, from, to)) starts.push_back(from);
     }
     return starts;
 }
@@ -279,14 +288,8 @@ std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
 
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
     const ProgramImage& image = inputs.image;
-    int64_t at = 0;
-    while (at < map.size) {
-        if (map.role[static_cast<size_t>(at)] != ROLE_FREE) {
-            ++at;
-            continue;
-        }
-        int64_t end = at;
-        while (end < map.size && map.role[static_cast<size_t>(end)] == ROLE_FREE) ++end;
+    // Each run is classified within its own bounds, so the runs found first stay the same.
+    for (auto [at, end] : freeRuns(map)) {
         // In a run that reads as code as a whole, only long texts and zero runs are data.
         const ContentRule& rule = readsAsCode(inputs, map, at, end) ? IN_CODE : IN_DATA;
         int64_t rest = at;
@@ -301,21 +304,13 @@ void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
             rest = at;
         }
         settleRest(inputs, map, rest, end);
-        at = end;
     }
     // A run left as code that jumps into a text or table classified after it is no code
     // either: all such runs are found first, so that no run turns to data only because it
     // jumps into another that did.
     std::vector<std::pair<int64_t, int64_t>> notCode;
-    for (at = 0; at < map.size;) {
-        if (map.role[static_cast<size_t>(at)] != ROLE_FREE) {
-            ++at;
-            continue;
-        }
-        int64_t end = at;
-        while (end < map.size && map.role[static_cast<size_t>(end)] == ROLE_FREE) ++end;
-        if (!readsAsCode(inputs, map, at, end)) notCode.push_back({at, end});
-        at = end;
+    for (const auto& [from, to] : freeRuns(map)) {
+        if (!readsAsCode(inputs, map, from, to)) notCode.push_back({from, to});
     }
     for (const auto& [from, to] : notCode) settleRest(inputs, map, from, to);
 }
