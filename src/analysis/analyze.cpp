@@ -237,6 +237,8 @@ bool settleOnce(DecodeInputs& inputs, ImageMap& map, int64_t first) {
         const bool wanted = map.itemStart[at] || map.isTarget[at];
         if (!wanted || lineStart[at] || cover >= lines.size() || lines[cover].first > o) continue;
         const int64_t from = lines[cover].first;
+        // A line that starts outside the image (a wrapped or shortened body) has no bytes here to mark.
+        if (!inImage(map, from)) continue;
         if (map.role[static_cast<size_t>(from)] == ROLE_CODE && map.itemStart[static_cast<size_t>(from)]) continue;
         setRegion(inputs, from, KIND_BYT, static_cast<uint16_t>(o - from), false);
         for (int64_t b = from; b < o; ++b) {
