@@ -62,7 +62,7 @@ for path in "$ROMS"/roms85/* "$ROMS"/roms87/*; do
             without=$(sed -n 's/.*without \(.*\)$/\1/p' <<< "$hint")
             for option in $without; do fixed=${fixed/ $option / }; done
             for option in $with; do
-                case "$option" in -a*) fixed=$(sed 's/ -a[123] / /' <<< "$fixed") ;; esac
+                case "$option" in -a*) fixed=${fixed/ -a[123] / } ;; esac
                 fixed+=" $option "
             done
             if [ "$(tr ' ' '\n' <<< "$fixed" | sort | xargs)" = "$(tr ' ' '\n' <<< "$right" | sort | xargs)" ]; then
