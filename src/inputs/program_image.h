@@ -33,11 +33,18 @@ constexpr char LIF_LABEL[] = "HFSLIF";
 constexpr uint32_t LIF_LENGTH_OFFSET = 284;
 constexpr uint32_t LIF_PROGRAM_OFFSET = 512;
 
+// The four 8 KB address windows of a ROM (-a1 to -a4 as index 0 to 3); option ROMs live
+// in the last, at 60000 octal, which is also the window of a run without -a.
+constexpr uint32_t ROM_WINDOW_SIZE = 020000;
+constexpr int ROM_WINDOW_COUNT = 4;
+constexpr int OPTION_ROM_WINDOW = 3;
+
 // Where the five table words (runtime table, keywords, parse table, messages,
 // initialization routine) stand: in a ROM after its number and its complement, in a
 // binary program right after the header.
 constexpr uint32_t ROM_TABLES_OFFSET = 2;
 constexpr uint32_t BPGM_TABLES_OFFSET = BPGM_HEADER_SIZE;
+constexpr uint32_t HEADER_TABLE_WORDS = 5;
 
 struct ProgramImage {
     std::vector<uint8_t> bytes; // exactly `size` bytes; index 0 is the byte at `base`

@@ -12,13 +12,9 @@
 
 namespace {
 
-constexpr uint32_t WINDOW_SIZE = 020000;
-constexpr int WINDOW_DEFAULT_INDEX = 3; // the window at 60000 octal
-
-
 void setWindow(ProgramImage& image, int index) {
-    image.base = static_cast<uint32_t>(index) * WINDOW_SIZE;
-    image.end = image.base + WINDOW_SIZE;
+    image.base = static_cast<uint32_t>(index) * ROM_WINDOW_SIZE;
+    image.end = image.base + ROM_WINDOW_SIZE;
 }
 
 [[noreturn]] void invalidOption(const char* argument) {
@@ -154,8 +150,8 @@ void readCommandLine(int argc, char** argv, Run& run) {
         return;
     }
 
-    options.baseIndex = WINDOW_DEFAULT_INDEX;
-    setWindow(image, WINDOW_DEFAULT_INDEX);
+    options.baseIndex = OPTION_ROM_WINDOW;
+    setWindow(image, OPTION_ROM_WINDOW);
     options.warnings = true;
 
     bool haveFileName = false;

@@ -18,6 +18,7 @@
 #include "output/listing_frame.h"
 #include "run/analysis_step.h"
 #include "run/command_line.h"
+#include "run/hint_step.h"
 #include "run/reference_steps.h"
 #include "run/run_globals.h"
 
@@ -144,6 +145,8 @@ int runKorvand(int argc, char** argv, Run& run) {
     Failure failure;
     if (!replaceIfUnchanged(temporary, target, seen, outputName, failure)) fatal(failure);
     if (run.options.crossReference) writeCrossReferenceFile(run, crossReferenceSeen, outputName);
+    // Last, where it stays in sight below the warnings.
+    hintStep(run);
 
     std::fflush(stdout);
     return STATUS_OK;
