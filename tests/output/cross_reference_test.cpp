@@ -58,6 +58,67 @@ TEST(CrossReference, ListsAddressesInOrderWithTheirReferringLines) {
                   "",
                   "Totals: 4 addresses referred to, 3 in the image and 1 outside it",
                   "        5 referring lines: 1 JSB, 2 jump, 0 GTO, 1 DEF, 0 direct, 0 indexed, 1 literal",
+                  "        0 displacements of indexed operands listed apart, 0 referring lines",
+              }));
+}
+
+// The number of an indexed operand is an offset below 1000, named or not, and a table's
+// address from 1000 up; only the addresses count as addresses. Other kinds of reference
+// to a small number stay addresses.
+TEST(CrossReference, ListsSmallIndexedNumbersApartAsDisplacements) {
+    Options options;
+    ProgramImage image;
+    image.base = 060000;
+    image.size = 0100;
+    image.bytes.assign(image.size, 0);
+    GlobalTable globals;
+    GlobalSymbol global;
+    std::snprintf(global.name, sizeof global.name, "%s", "POWRON");
+    global.value = 026;
+    addGlobal(globals, global);
+    AnnotationList list;
+    std::string text = ".lab 60000 START\r\n.lab 60040 TABLE\r\n";
+    readListing(list, options, image, text.data(), text.size());
+
+    LineReferences lines;
+    lines.lineStarts = {060000, 060004, 060010, 060014, 060040};
+    lines.references = {
+        {060000, 0777, REF_INDEXED, NOT_NAMED},       // the last displacement
+        {060004, 01000, REF_INDEXED, NOT_NAMED},      // the first address
+        {060004, 026, REF_INDEXED, NAMED_BY_GLOBAL},  // a displacement, whatever names it
+        {060010, 060040, REF_INDEXED, NAMED_BY_LABEL}, // a table in the image
+        {060010, 026, REF_JSB, NAMED_BY_GLOBAL},      // a call, not an indexed operand
+        {060014, 0777, REF_INDEXED, NOT_NAMED},
+    };
+    EXPECT_EQ(crossReferenceText(lines, list, globals, image, "rom.bin"),
+              crlfLines({
+                  "KORVAND 2.2 (7 July 2016) rom.bin cross-reference",
+                  "",
+                  "Every address that lines refer to, with its name; under it each line that refers to",
+                  "it: the line's address, the nearest label at or before the line, and the kind.",
+                  "",
+                  "000026  POWRON    1 reference",
+                  "        060010  START+10          JSB",
+                  "",
+                  "001000            1 reference",
+                  "        060004  START+4           indexed",
+                  "",
+                  "060040  TABLE     1 reference",
+                  "        060010  START+10          indexed",
+                  "",
+                  "Displacements of indexed operands: numbers below 1000 that an indexed operand adds to",
+                  "its index register, offsets rather than addresses; under each the lines that use it.",
+                  "",
+                  "000026  POWRON    1 reference",
+                  "        060004  START+4           indexed",
+                  "",
+                  "000777            2 references",
+                  "        060000  START             indexed",
+                  "        060014  START+14          indexed",
+                  "",
+                  "Totals: 3 addresses referred to, 1 in the image and 2 outside it",
+                  "        3 referring lines: 1 JSB, 0 jump, 0 GTO, 0 DEF, 0 direct, 2 indexed, 0 literal",
+                  "        2 displacements of indexed operands listed apart, 3 referring lines",
               }));
 }
 
