@@ -102,6 +102,10 @@ int openRegular(const std::string& name, bool) {
         FileFacts facts;
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             errno = ENOENT;
+        else if (error == ERROR_FILENAME_EXCED_RANGE)
+            errno = ENAMETOOLONG;
+        else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            errno = EBUSY;
         else if (pathFacts(name, facts) == FACTS_OK && facts.isDirectory)
             errno = EISDIR;
         else
