@@ -90,8 +90,8 @@ void addLine(std::string& text, std::string line) {
     text += LINE_END;
 }
 
-// The part for one group of references, sorted by target: a heading for each target,
-// then its referring lines. Counts what it lists.
+// What one part of the text lists: its targets, those of them in the image, and its
+// referring lines, by kind.
 struct Tally {
     size_t targets = 0;
     size_t inImage = 0;
@@ -99,8 +99,10 @@ struct Tally {
     size_t byKind[REFERENCE_KINDS] = {};
 };
 
-void addTargets(std::string& text, const std::vector<LineReference>& listed, const AnnotationList& annotations,
-                const GlobalTable& globals, const ProgramImage& image,
+// The part for one group of references, sorted by target: a heading for each target,
+// then its referring lines. Counts what it lists.
+void addTargets(std::string& text, const std::vector<LineReference>& listed,
+                const AnnotationList& annotations, const GlobalTable& globals, const ProgramImage& image,
                 const std::vector<std::pair<uint16_t, const char*>>& labels, Tally& tally) {
     for (size_t first = 0; first < listed.size();) {
         const uint16_t target = listed[first].target;
@@ -153,7 +155,8 @@ std::string crossReferenceText(const LineReferences& lines, const AnnotationList
     Tally apart;
     if (!displacements.empty()) {
         addLine(text, "");
-        addLine(text, "Displacements of indexed operands: numbers below 1000 that an indexed operand adds to");
+        addLine(text, formatText("Displacements of indexed operands: numbers below %o that an indexed operand adds to",
+                                 static_cast<unsigned>(DISPLACEMENTS_END)));
         addLine(text, "its index register, offsets rather than addresses; under each the lines that use it.");
         addTargets(text, displacements, annotations, globals, image, labels, apart);
     }
