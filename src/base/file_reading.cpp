@@ -31,7 +31,10 @@ FileBytes allocateText(size_t capacity) {
 ReadResult readFileStart(const std::string& name, size_t most, FileBytes& contents,
                          uint64_t& fileSize) {
     int file = openRegular(name);
-    if (file < 0) return errno == ENOENT ? READ_MISSING : READ_UNREADABLE;
+    if (file < 0) {
+        contents.error = errno;
+        return errno == ENOENT ? READ_MISSING : READ_UNREADABLE;
+    }
     ReadResult result = readOpenFile(file, most, contents, fileSize);
     close(file);
     return result;
@@ -44,7 +47,10 @@ ReadResult readWholeFile(const std::string& name, FileBytes& contents) {
 
 ReadResult readOpenFile(int file, size_t most, FileBytes& contents, uint64_t& fileSize) {
     FileFacts facts;
-    if (!openFileFacts(file, facts) || !facts.isRegular) return READ_UNREADABLE;
+    if (!openFileFacts(file, facts) || !facts.isRegular) {
+        contents.error = facts.isDirectory ? EISDIR : EINVAL;
+        return READ_UNREADABLE;
+    }
     fileSize = facts.size;
     if (facts.size > SIZE_MAX - 1) return READ_NO_MEMORY;
     size_t length = facts.size < most ? static_cast<size_t>(facts.size) : most;
@@ -54,6 +60,7 @@ ReadResult readOpenFile(int file, size_t most, FileBytes& contents, uint64_t& fi
     while (got < length) {
         auto n = read(file, contents.data.get() + got, ioPiece(length - got));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) contents.error = errno;
         if (n <= 0) break;
         got += static_cast<size_t>(n);
     }

@@ -24,6 +24,7 @@ struct FreeDeleter {
 struct FileBytes {
     std::unique_ptr<char[], FreeDeleter> data;
     size_t length = 0;
+    int error = 0; // why a read failed, as the system's code (errno); 0: none given
 };
 
 // Reads the file whole.

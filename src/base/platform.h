@@ -37,7 +37,8 @@ inline bool sameFile(const FileFacts& a, const FileFacts& b) {
 }
 
 // Opens a regular file to be read, sharing it with programs that replace it meanwhile;
-// anything else is refused (errno EINVAL) without waiting, as an open of a FIFO would.
+// anything else is refused (errno EISDIR for a folder, else EINVAL) without waiting, as an
+// open of a FIFO would.
 int openRegular(const std::string& name, bool followLink = true);
 
 // Creates a new file that only this run may read or write, never opening one that exists

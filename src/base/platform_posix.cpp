@@ -60,9 +60,10 @@ bool openFileFacts(int file, FileFacts& facts) {
     return fstat(file, &status) == 0 && statFacts(status, facts) == FACTS_OK;
 }
 
-// Opens a regular file to be read (errno EINVAL for anything else). The type is looked at
-// before the file is opened, and again on the open file in case the name changed hands
-// between; the open does not wait, as it would for a FIFO without a writer.
+// Opens a regular file to be read (errno EISDIR for a folder, EINVAL for anything else
+// but a regular file). The type is looked at before the file is opened, and again on the
+// open file in case the name changed hands between; the open does not wait, as it would
+// for a FIFO without a writer.
 int openRegular(const std::string& name, bool followLink) {
     FileFacts facts;
     switch (pathFacts(name, facts, followLink)) {
@@ -71,7 +72,7 @@ int openRegular(const std::string& name, bool followLink) {
     case FACTS_FAILED: return -1;
     }
     if (!facts.isRegular) {
-        errno = EINVAL;
+        errno = facts.isDirectory ? EISDIR : EINVAL;
         return -1;
     }
     int file = open(name.c_str(), O_RDONLY | O_NONBLOCK | OPEN_FLAGS | (followLink ? 0 : O_NOFOLLOW));

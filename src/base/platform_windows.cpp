@@ -91,15 +91,25 @@ bool openFileFacts(int file, FileFacts& facts) {
 
 // Opened to be read, sharing everything: an editor may still save over the file (by
 // replacing it, as many do) while the run reads it. Anything but a file on a disk is
-// refused (errno EINVAL); so is a folder, which CreateFile opens for no one who does not
-// ask for it.
+// refused (errno EINVAL); so is a folder (EISDIR), which CreateFile opens for no one who
+// does not ask for it.
 int openRegular(const std::string& name, bool) {
     HANDLE handle = CreateFileA(name.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        errno = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
+        FileFacts facts;
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+            errno = ENOENT;
+        else if (error == ERROR_FILENAME_EXCED_RANGE)
+            errno = ENAMETOOLONG;
+        else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+            errno = EBUSY;
+        else if (pathFacts(name, facts) == FACTS_OK && facts.isDirectory)
+            errno = EISDIR;
+        else
+            errno = EACCES;
         return -1;
     }
     if (GetFileType(handle) != FILE_TYPE_DISK) {

@@ -157,7 +157,10 @@ ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStam
     if (!LOCK_HOLDS_FILE) lock.handle = lockName(followLinks(name));
     for (int attempt = 0;; ++attempt) {
         int file = openRegular(name);
-        if (file < 0) return errno == ENOENT ? READ_MISSING : READ_UNREADABLE;
+        if (file < 0) {
+            contents.error = errno;
+            return errno == ENOENT ? READ_MISSING : READ_UNREADABLE;
+        }
         // Another run may have put a new file in place while this one waited: the lock
         // then belongs to the old file, so take the new one. (A file system without
         // locks still has the check before the swap.)
@@ -171,6 +174,7 @@ ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStam
         uint64_t fileSize;
         ReadResult result = readOpenFile(file, SIZE_MAX, contents, fileSize);
         if (result != READ_OK || !openFileFacts(file, held)) {
+            if (result == READ_OK) contents.error = errno;
             close(file);
             return result == READ_OK ? READ_UNREADABLE : result;
         }
@@ -339,4 +343,16 @@ std::string failureReason(int error) {
     default: why = "the system did not allow it"; break;
     }
     return formatText("Error: %s\r\n", why);
+}
+
+std::string readFailureText(int error, const std::string& name) {
+    std::string reason;
+    switch (error) {
+    case 0: break; // the system named no cause (the file grew shorter while it was read)
+    case ENOENT: reason = "Error: no such file or directory\r\n"; break;
+    case EISDIR: reason = formatText("Error: %s is a folder\r\n", name.c_str()); break;
+    case EINVAL: reason = formatText("Error: %s is not a regular file\r\n", name.c_str()); break;
+    default: reason = failureReason(error); break;
+    }
+    return reason + formatText("Error reading %s\r\n", name.c_str());
 }

@@ -113,6 +113,13 @@ std::vector<std::string> leftTemporaryFiles(const std::string& listing);
 // without a text of its own.
 std::string failureReason(int error);
 
+// What a run that cannot read `name` (the image, the listing, a globals file named by the
+// user) prints: the line that says why, as failureReason gives it but for a missing file
+// ("Error: no such file or directory"), a folder ("Error: rom1 is a folder") and anything
+// else that is no regular file, then "Error reading <name>". Without a code, the second
+// line alone.
+std::string readFailureText(int error, const std::string& name);
+
 // For tests: `atSwap` is called at the moment an edit saved meanwhile is most at risk, just
 // before the new file takes the old one's place (`oneStep` false where that follows a
 // check, on a file system that cannot exchange two files); `atSwapBack` just before each

@@ -93,7 +93,7 @@ void loadImage(const std::string& name, const Options& options, ProgramImage& im
     switch (readFileStart(name, usable, contents, fileSize)) {
     case READ_OK: break;
     case READ_MISSING:
-    case READ_UNREADABLE: fatal(STATUS_OPEN, "Error reading %s\r\n", name.c_str());
+    case READ_UNREADABLE: fatal(STATUS_OPEN, "%s", readFailureText(contents.error, name).c_str());
     case READ_NO_MEMORY: fatal(STATUS_IMAGE, "Error allocating input buffer\r\n");
     }
     const uint8_t* data = reinterpret_cast<const uint8_t*>(contents.data.get());

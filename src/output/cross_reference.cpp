@@ -1,6 +1,7 @@
 // The cross-reference: a heading line for each address referred to (its address, name and
 // number of references), an indented line for each referring line (its address, its place
-// as the nearest label at or before it with the offset, and the kind), then the totals.
+// as the nearest label at or before it with the offset, and the kind); then the same for
+// the displacements of indexed operands, and the totals.
 #include "output/cross_reference.h"
 
 #include <algorithm>
@@ -26,6 +27,18 @@ const char* const KIND_NAMES[REFERENCE_KINDS] = {"JSB", "jump", "GTO", "DEF", "d
 bool isListed(const LineReference& reference) {
     if (reference.naming == NAMED_OTHERWISE) return false;
     return reference.kind != REF_LITERAL || reference.naming != NOT_NAMED;
+}
+
+// An indexed operand is a number added to the index register: a table's address where the
+// register holds an index into it, an offset where the register holds the address (the
+// 12 of LDMD R64,X26,12). Which one the code means, the decoder cannot know; the tool
+// takes the small numbers for offsets, since no table that code indexes lies in the first
+// 1000 octal bytes, where the system ROM keeps its start and its vectors. They are listed
+// apart from the addresses, whatever name the listing gives them.
+constexpr uint16_t DISPLACEMENTS_END = 01000;
+
+bool isDisplacement(const LineReference& reference) {
+    return reference.kind == REF_INDEXED && reference.target < DISPLACEMENTS_END;
 }
 
 const char* labelAt(const AnnotationList& annotations, uint32_t address) {
@@ -77,34 +90,26 @@ void addLine(std::string& text, std::string line) {
     text += LINE_END;
 }
 
-} // namespace
-
-std::string crossReferenceText(const LineReferences& lines, const AnnotationList& annotations,
-                               const GlobalTable& globals, const ProgramImage& image,
-                               const std::string& inputName) {
-    std::vector<LineReference> listed;
-    for (const LineReference& reference : lines.references)
-        if (isListed(reference)) listed.push_back(reference);
-    // The lines came in address order; keep it under each address.
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const LineReference& a, const LineReference& b) { return a.target < b.target; });
-    const auto labels = shownLabels(lines, annotations);
-
-    std::string text;
-    addLine(text, formatText("%s %s cross-reference", bannerText, inputName.c_str()));
-    addLine(text, "");
-    addLine(text, "Every address that lines refer to, with its name; under it each line that refers to");
-    addLine(text, "it: the line's address, the nearest label at or before the line, and the kind.");
-
-    size_t addresses = 0;
+// What one part of the text lists: its targets, those of them in the image, and its
+// referring lines, by kind.
+struct Tally {
+    size_t targets = 0;
     size_t inImage = 0;
+    size_t lines = 0;
     size_t byKind[REFERENCE_KINDS] = {};
+};
+
+// The part for one group of references, sorted by target: a heading for each target,
+// then its referring lines. Counts what it lists.
+void addTargets(std::string& text, const std::vector<LineReference>& listed,
+                const AnnotationList& annotations, const GlobalTable& globals, const ProgramImage& image,
+                const std::vector<std::pair<uint16_t, const char*>>& labels, Tally& tally) {
     for (size_t first = 0; first < listed.size();) {
         const uint16_t target = listed[first].target;
         size_t end = first;
         while (end < listed.size() && listed[end].target == target) ++end;
-        ++addresses;
-        if (target >= image.base && target - image.base < image.size) ++inImage;
+        ++tally.targets;
+        if (target >= image.base && target - image.base < image.size) ++tally.inImage;
 
         addLine(text, "");
         std::string heading = formatText("%6.6o  %-*s  ", static_cast<unsigned>(target), NAME_WIDTH,
@@ -112,21 +117,60 @@ std::string crossReferenceText(const LineReferences& lines, const AnnotationList
         addLine(text, heading + counted(end - first, "reference", "references"));
         for (size_t i = first; i < end; ++i) {
             const LineReference& reference = listed[i];
-            ++byKind[reference.kind];
+            ++tally.lines;
+            ++tally.byKind[reference.kind];
             addLine(text, formatText("%s%6.6o  %-*s  %s", INDENT, static_cast<unsigned>(reference.line),
                                      PLACE_WIDTH, placeOf(labels, reference.line).c_str(),
                                      KIND_NAMES[reference.kind]));
         }
         first = end;
     }
+}
+
+} // namespace
+
+std::string crossReferenceText(const LineReferences& lines, const AnnotationList& annotations,
+                               const GlobalTable& globals, const ProgramImage& image,
+                               const std::string& inputName) {
+    std::vector<LineReference> addresses, displacements;
+    for (const LineReference& reference : lines.references) {
+        if (!isListed(reference)) continue;
+        (isDisplacement(reference) ? displacements : addresses).push_back(reference);
+    }
+    // The lines came in address order; keep it under each target.
+    for (std::vector<LineReference>* group : {&addresses, &displacements}) {
+        std::stable_sort(group->begin(), group->end(),
+                         [](const LineReference& a, const LineReference& b) { return a.target < b.target; });
+    }
+    const auto labels = shownLabels(lines, annotations);
+
+    std::string text;
+    addLine(text, formatText("%s %s cross-reference", bannerText, inputName.c_str()));
+    addLine(text, "");
+    addLine(text, "Every address that lines refer to, with its name; under it each line that refers to");
+    addLine(text, "it: the line's address, the nearest label at or before the line, and the kind.");
+    Tally tally;
+    addTargets(text, addresses, annotations, globals, image, labels, tally);
+
+    Tally apart;
+    if (!displacements.empty()) {
+        addLine(text, "");
+        addLine(text, formatText("Displacements of indexed operands: numbers below %o that an indexed operand adds to",
+                                 static_cast<unsigned>(DISPLACEMENTS_END)));
+        addLine(text, "its index register, offsets rather than addresses; under each the lines that use it.");
+        addTargets(text, displacements, annotations, globals, image, labels, apart);
+    }
 
     addLine(text, "");
-    addLine(text, "Totals: " + counted(addresses, "address", "addresses") + " referred to, " +
-                      std::to_string(inImage) + " in the image and " + std::to_string(addresses - inImage) +
-                      " outside it");
-    std::string kinds = "        " + counted(listed.size(), "referring line", "referring lines") + ":";
+    addLine(text, "Totals: " + counted(tally.targets, "address", "addresses") + " referred to, " +
+                      std::to_string(tally.inImage) + " in the image and " +
+                      std::to_string(tally.targets - tally.inImage) + " outside it");
+    std::string kinds = "        " + counted(tally.lines, "referring line", "referring lines") + ":";
     for (int kind = 0; kind < REFERENCE_KINDS; ++kind)
-        kinds += std::string(kind == 0 ? " " : ", ") + std::to_string(byKind[kind]) + " " + KIND_NAMES[kind];
+        kinds += std::string(kind == 0 ? " " : ", ") + std::to_string(tally.byKind[kind]) + " " + KIND_NAMES[kind];
     addLine(text, kinds);
+    addLine(text, "        " + counted(apart.targets, "displacement", "displacements") +
+                      " of indexed operands listed apart, " +
+                      counted(apart.lines, "referring line", "referring lines"));
     return text;
 }

@@ -12,6 +12,8 @@
 // The whole text, CR LF after every line. Lists the references that name an address as
 // the listing shows it (by its label, a global or its number), leaving out forced names
 // and definition words of other ROMs; a literal value only where a name stands for it.
+// The displacements of indexed operands (numbers below 1000) come in a part of their own
+// after the addresses, and the totals count them apart.
 std::string crossReferenceText(const LineReferences& lines, const AnnotationList& annotations,
                                const GlobalTable& globals, const ProgramImage& image,
                                const std::string& inputName);

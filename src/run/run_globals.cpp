@@ -22,13 +22,14 @@ void readGlobalsText(Run& run, FileBytes& contents) {
     readGlobals(contents.data.get(), contents.length, run.options.model85, lines, run.globals);
 }
 
-// The file's statements; false when it is missing or cannot be read.
-bool readGlobalsFile(Run& run, const std::string& name) {
+// The file's statements; false when it is missing or cannot be read (`error` then holds
+// the system's code for why).
+bool readGlobalsFile(Run& run, const std::string& name, int& error) {
     FileBytes contents;
     switch (readWholeFile(name, contents)) {
     case READ_OK: break;
     case READ_MISSING:
-    case READ_UNREADABLE: return false;
+    case READ_UNREADABLE: error = contents.error; return false;
     case READ_NO_MEMORY: fatal(STATUS_GLOBALS_MEMORY, "%s", MESSAGE_GLOBALS_MEMORY);
     }
     readGlobalsText(run, contents);
@@ -56,7 +57,8 @@ void readRunGlobals(Run& run) {
     const Options& options = run.options;
     const std::string name = runGlobalsFile(options);
     // A file named with --globals must be there; the current folder's need not.
-    if (!name.empty() && !readGlobalsFile(run, name) && !options.globalsFile.empty())
-        fatal(STATUS_OPEN, "Error reading %s\r\n", name.c_str());
+    int error = 0;
+    if (!name.empty() && !readGlobalsFile(run, name, error) && !options.globalsFile.empty())
+        fatal(STATUS_OPEN, "%s", readFailureText(error, name).c_str());
     if (options.systemGlobals) readSystemGlobals(run);
 }

@@ -32,7 +32,7 @@ FileBytes listingText(const Run& run, FileStamp& stamp, FileLock& lock, bool& fi
     switch (readLockedFile(run.listingName, contents, stamp, lock)) {
     case READ_OK: return contents;
     case READ_MISSING: break;
-    case READ_UNREADABLE: fatal(STATUS_OPEN, "Error reading %s\r\n", run.listingName.c_str());
+    case READ_UNREADABLE: fatal(STATUS_OPEN, "%s", readFailureText(contents.error, run.listingName).c_str());
     case READ_NO_MEMORY: fatal(STATUS_LISTING_MEMORY, "Error allocating LST buffer\r\n");
     }
 

@@ -106,9 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"SameFileTwice", {"-q", "rom1", "rom1"}, "ERROR: too many filenames: rom1", 1},
         CommandCase{"NameTooLong", {LONG_NAME, "-S"}, "ERROR: filename too long: " + LONG_NAME + "\r\n",
                     1},
-        CommandCase{"MissingFile", {"missing.bin"}, "Error reading missing.bin\r\n", 5},
+        CommandCase{"MissingFile", {"missing.bin"},
+                    "Error: no such file or directory\r\nError reading missing.bin\r\n", 5},
         CommandCase{"LongestAcceptedName", {std::string(507, 'm')},
-                    "Error reading " + std::string(507, 'm') + "\r\n", 5}),
+                    "Error: the name is too long\r\nError reading " + std::string(507, 'm') + "\r\n", 5}),
     caseName<CommandCase>);
 
 class RepeatedOptions : public testing::TestWithParam<CommandCase> {};
@@ -293,7 +294,7 @@ TEST(Run, UnreadableListingIsNotReplaced) {
     std::filesystem::create_directory(dir.path() / "rom1.lst");
     dir.write("rom1.lst/notes", std::string("mine"));
     ToolResult result = runTool(dir, {"rom1"});
-    EXPECT_EQ(result.output, "Error reading rom1.lst\r\n");
+    EXPECT_EQ(result.output, "Error: rom1.lst is a folder\r\nError reading rom1.lst\r\n");
     EXPECT_EQ(result.status, 5);
     EXPECT_EQ(dir.read("rom1.lst/notes"), "mine");
     EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());

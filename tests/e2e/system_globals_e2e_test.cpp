@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/tool_runner.h"
@@ -123,11 +124,15 @@ TEST(SystemGlobals, UnreadableGlobalsFileNamedEndsTheRun) {
     dir.write("rom1", std::vector<uint8_t>{0316, 0000, 0377, 0236});
     std::filesystem::create_directory(dir.path() / "folder.txt");
     dir.write("globals85.txt", std::string("CRT DAD 177400\r\n"));
-    for (const char* name : {"missing.txt", "folder.txt"}) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"missing.txt", "Error: no such file or directory\r\n"},
+        {"folder.txt", "Error: folder.txt is a folder\r\n"},
+    };
+    for (const auto& [name, why] : cases) {
         SCOPED_TRACE(name);
         ToolResult result = runTool(dir, {"rom1", "-a2", "--system-globals", "--globals", name});
         EXPECT_EQ(result.status, 5);
-        EXPECT_EQ(result.output, std::string("Error reading ") + name + "\r\n");
+        EXPECT_EQ(result.output, why + "Error reading " + name + "\r\n");
         EXPECT_FALSE(dir.exists("rom1.lst"));
     }
 }
