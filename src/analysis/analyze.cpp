@@ -142,10 +142,18 @@ void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
             if (s.hasAddress) targets.push_back(static_cast<int64_t>(s.address) - static_cast<int64_t>(inputs.image.base));
         }
     }
+    // The code left as it decodes may come to a reached instruction past its prefixes.
+    for (int64_t target : freeRunTargets(inputs, map)) {
+        if (map.role[static_cast<size_t>(target)] == ROLE_CODE) targets.push_back(target);
+    }
     for (int64_t target : targets) {
         if (!inImage(map, target)) continue;
         const size_t at = static_cast<size_t>(target);
         if (map.role[at] == ROLE_FREE) {
+            map.isTarget[at] = true;
+            continue;
+        }
+        if (map.role[at] == ROLE_CODE && !map.itemStart[at] && splitMergedPrefixes(inputs.image, map, target)) {
             map.isTarget[at] = true;
             continue;
         }

@@ -146,7 +146,8 @@ bool insideItem(const ImageMap& map, int64_t offset) {
 // Whether the line decoder reads [from, to) as code that refers to code: a call, jump or
 // GTO whose target is a reached instruction, a global of the system, or an instruction of
 // the stretch itself; and none whose target is inside a text or table (insideItem), or
-// inside the stretch or reached code but not at an instruction's start.
+// inside the stretch, or inside reached code but not at an instruction's start or one of
+// the prefixes merged in front of its opcode.
 bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_t to) {
     const ProgramImage& image = inputs.image;
     uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
@@ -170,7 +171,7 @@ bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_
         } else if (insideItem(map, target)) {
             return false; // code does not jump into the middle of a text or table
         } else if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE) {
-            if (!map.itemStart[static_cast<size_t>(target)]) return false;
+            if (!entersReachedCode(map, target)) return false;
             refersToCode = true;
         } else if (findGlobalByValue(inputs.globals, image, address, true) != nullptr) {
             refersToCode = true;
@@ -259,21 +260,16 @@ std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map
     return starts;
 }
 
-std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
+std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map) {
     const ProgramImage& image = inputs.image;
     std::vector<bool> wanted(static_cast<size_t>(map.size), false);
-    for (int64_t at = 0; at < map.size;) {
-        if (map.role[static_cast<size_t>(at)] != ROLE_FREE) {
-            ++at;
-            continue;
-        }
+    for (const auto& [from, to] : freeRuns(map)) {
         uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
-        while (at < map.size && map.role[static_cast<size_t>(at)] == ROLE_FREE) {
+        for (int64_t at = from; at < to;) {
             const FlowStep s = decodeStep(inputs, at, arp, drp);
             const int64_t target = offsetOf(image, s.address);
             const bool transfer = s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto;
-            if (s.hasAddress && transfer && inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_FREE)
-                wanted[static_cast<size_t>(target)] = true;
+            if (s.hasAddress && transfer && inImage(map, target)) wanted[static_cast<size_t>(target)] = true;
             arp = s.arpAfter;
             drp = s.drpAfter;
             at += s.length;
@@ -282,6 +278,14 @@ std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
     std::vector<int64_t> targets;
     for (int64_t o = 0; o < map.size; ++o) {
         if (wanted[static_cast<size_t>(o)]) targets.push_back(o);
+    }
+    return targets;
+}
+
+std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
+    std::vector<int64_t> targets;
+    for (int64_t target : freeRunTargets(inputs, map)) {
+        if (map.role[static_cast<size_t>(target)] == ROLE_FREE) targets.push_back(target);
     }
     return targets;
 }

@@ -33,6 +33,10 @@ void markChecksums(const ProgramImage& image, ImageMap& map);
 // jumps to code (a reached instruction, a global, or an instruction of the run itself).
 std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map);
 
+// Every byte that a jump, JSB or GTO of the free bytes, read as the line decoder reads
+// each run of them from its start, names.
+std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map);
+
 // The free bytes that a jump, JSB or GTO of the free bytes, read as the line decoder reads
 // them, names: where code that no path reaches may start.
 std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map);

@@ -20,6 +20,10 @@ struct Walker {
     ImageMap& map;
     std::vector<bool> reached; // an instruction start some path has come to
     std::vector<PathStart> pending;
+    // The paths behind calls, which know nothing of the register pointers: taken after
+    // every other path, so that an instruction that a jump reaches with the pointers known
+    // is decoded with them first.
+    std::vector<PathStart> behindCalls;
     std::vector<PathStart> tableTargets; // followed afterwards, each on trial
     int conflicts = 0; // paths that ran into data or into the middle of an instruction
 };
@@ -71,40 +75,13 @@ FlowStep lonePrefixStep(const ProgramImage& image, int64_t offset, uint8_t arp, 
 }
 
 // A path that comes to a prefix merged into a reached instruction, or to its opcode:
-// the prefixes in front of the offset become items of their own. Returns whether it did.
+// the prefixes split off there (flow.h), and the new items counted as reached.
 bool splitAtPrefix(Walker& w, int64_t offset) {
-    ImageMap& map = w.map;
-    for (int64_t first = offset - 1; first >= offset - 2 && first >= 0; --first) {
-        const size_t f = static_cast<size_t>(first);
-        if (!w.reached[f]) continue;
-        const int64_t split = offset - first;
-        if (split > map.prefixBytes[f]) return false;
-        const size_t at = static_cast<size_t>(offset);
-        map.codeLength[at] = static_cast<uint8_t>(map.codeLength[f] - split);
-        map.prefixBytes[at] = static_cast<uint8_t>(map.prefixBytes[f] - split);
-        map.arp[at] = map.arp[f];
-        map.drp[at] = map.drp[f];
-        map.itemStart[at] = true;
-        w.reached[at] = true;
-        for (int64_t o = first; o < offset; ++o) {
-            const size_t p = static_cast<size_t>(o);
-            FlowStep alone = lonePrefixStep(w.inputs.image, o, map.arp[p], map.drp[p]);
-            map.itemStart[p] = true;
-            w.reached[p] = true;
-            map.codeLength[p] = 1;
-            map.prefixBytes[p] = 0;
-            map.lonePrefix[p] = true;
-            if (o + 1 < offset) {
-                map.arp[p + 1] = alone.arpAfter;
-                map.drp[p + 1] = alone.drpAfter;
-            } else {
-                map.arp[at] = alone.arpAfter;
-                map.drp[at] = alone.drpAfter;
-            }
-        }
-        return true;
+    if (!splitMergedPrefixes(w.inputs.image, w.map, offset)) return false;
+    for (int64_t o = offset - MOST_MERGED_PREFIXES; o <= offset; ++o) {
+        if (inImage(w.map, o) && w.map.itemStart[static_cast<size_t>(o)]) w.reached[static_cast<size_t>(o)] = true;
     }
-    return false;
+    return true;
 }
 
 // Whether a reached instruction starts among the prefixes that the instruction at the
@@ -194,13 +171,13 @@ void step(Walker& w, const PathStart& start) {
         int64_t behind = parameters ? takeParameters(w, *parameters, next) : next;
         if (behind >= 0) {
             const bool mayEnd = parameters != nullptr;
-            w.pending.push_back({behind, REGISTER_UNKNOWN, REGISTER_UNKNOWN, mayEnd});
+            w.behindCalls.push_back({behind, REGISTER_UNKNOWN, REGISTER_UNKNOWN, mayEnd});
         }
         return;
     }
     if (s.opcode == OPCODE_JSB_INDEXED) {
         followTable(w, s.address);
-        addPath(w, next, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false);
+        w.behindCalls.push_back({next, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false});
         return;
     }
     // LDMD Rn,Xm,TABLE followed by JSB Xn,...: a call through a table of address words.
@@ -283,6 +260,33 @@ bool looksLikeData(const ProgramImage& image, int64_t offset) {
     return true;
 }
 
+bool splitMergedPrefixes(const ProgramImage& image, ImageMap& map, int64_t offset) {
+    for (int64_t first = offset - 1; first >= offset - MOST_MERGED_PREFIXES && first >= 0; --first) {
+        const size_t f = static_cast<size_t>(first);
+        if (map.role[f] != ROLE_CODE || !map.itemStart[f]) continue;
+        const int64_t split = offset - first;
+        if (split > map.prefixBytes[f]) return false;
+        const size_t at = static_cast<size_t>(offset);
+        map.codeLength[at] = static_cast<uint8_t>(map.codeLength[f] - split);
+        map.prefixBytes[at] = static_cast<uint8_t>(map.prefixBytes[f] - split);
+        map.arp[at] = map.arp[f];
+        map.drp[at] = map.drp[f];
+        map.itemStart[at] = true;
+        for (int64_t o = first; o < offset; ++o) {
+            const size_t p = static_cast<size_t>(o);
+            FlowStep alone = lonePrefixStep(image, o, map.arp[p], map.drp[p]);
+            map.itemStart[p] = true;
+            map.codeLength[p] = 1;
+            map.prefixBytes[p] = 0;
+            map.lonePrefix[p] = true;
+            map.arp[p + 1] = alone.arpAfter;
+            map.drp[p + 1] = alone.drpAfter;
+        }
+        return true;
+    }
+    return false;
+}
+
 FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp) {
     const ProgramImage& image = inputs.image;
     DisasmState state;
@@ -320,13 +324,14 @@ namespace {
 // Follows the paths from one start to their ends; returns the walker's findings.
 Walker walkFrom(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
                 const PathStart& start) {
-    Walker w{inputs, routines, map, std::vector<bool>(static_cast<size_t>(map.size), false), {}, {}, 0};
+    Walker w{inputs, routines, map, std::vector<bool>(static_cast<size_t>(map.size), false), {}, {}, {}, 0};
     for (size_t o = 0; o < w.reached.size(); ++o) w.reached[o] = map.role[o] == ROLE_CODE && map.itemStart[o];
     if (inImage(map, start.offset)) map.isTarget[static_cast<size_t>(start.offset)] = true;
     w.pending.push_back(start);
-    while (!w.pending.empty()) {
-        PathStart next = w.pending.back();
-        w.pending.pop_back();
+    while (!w.pending.empty() || !w.behindCalls.empty()) {
+        std::vector<PathStart>& from = w.pending.empty() ? w.behindCalls : w.pending;
+        PathStart next = from.back();
+        from.pop_back();
         if (inImage(map, next.offset)) step(w, next);
     }
     return w;

@@ -56,6 +56,12 @@ void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& rou
 // which code never has (text, a table of numbers).
 bool looksLikeData(const ProgramImage& image, int64_t offset);
 
+// Where a path comes to a prefix merged in front of a reached instruction's opcode, or to
+// the opcode: the prefixes from the one before the offset back split off as items of their
+// own (lone prefixes, which the listing writes as .drp), so that a line starts at the
+// offset. Returns whether it did.
+bool splitMergedPrefixes(const ProgramImage& image, ImageMap& map, int64_t offset);
+
 // Follows every path from the starts (and from the targets found on the way) through the
 // free bytes of the map, marking what it reaches. A start on trial, and each target of a
 // table behind an indexed call, counts only when none of its paths runs into data or into

@@ -1,0 +1,95 @@
+// The flow's rules on small system-ROM images: which bytes become instructions, where
+// they start and how long they are, as the map of the analysis gives them.
+#include "analysis/analyze.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "run/run.h"
+
+namespace {
+
+constexpr uint32_t BASE = 020000;
+
+// What the map must hold at an address: its role, whether an item starts there, and (for
+// an instruction start, when not 0) its length.
+struct ExpectedByte {
+    uint32_t address;
+    ByteRole role;
+    bool start;
+    int length = 0;
+};
+
+struct FlowCase {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    std::vector<ExpectedByte> expected;
+};
+
+const std::vector<FlowCase> CASES = {
+    // Bytes that no path reaches call the load past its DRP: they are code, and the DRP a
+    // line of its own in front of the load.
+    {"UnreachedCallPastAMergedPrefix",
+     {0130, 0250, 1,    // 20000: START: DRP R30, LDB R30,=1
+      0236,             // 20003: RTN
+      0316, 1, 040,     // 20004: JSB =20001, which no path reaches
+      0236},            // 20007: RTN
+     {{020004, ROLE_CODE, true, 3}, {020000, ROLE_CODE, true, 1}, {020001, ROLE_CODE, true, 2}}},
+    // The same call from bytes left as they decode (their last JSB runs into the RTN that
+    // START jumps to, so no path takes them): the load still starts a line.
+    {"UndecidedCallPastAMergedPrefix",
+     {0130, 0250, 1,    // 20000: START: DRP R30, LDB R30,=1
+      0360, 4,          // 20003: JMP 20011
+      0316, 1, 040,     // 20005: JSB =20001
+      0316,             // 20010: a JSB across the RTN
+      0236,             // 20011: RTN
+      0377},            // 20012: its last byte (an address outside the image)
+     {{020005, ROLE_FREE, false}, {020000, ROLE_CODE, true, 1}, {020001, ROLE_CODE, true, 2}}},
+    // The load is reached by the JNZ with DRP R22 and behind a call, where nothing is known
+    // of the pointers: the jump's DRP gives its literal two bytes.
+    {"JumpBeforeThePathBehindACall",
+     {0122, 0250, 1,    // 20000: START: LDB R22,=1
+      0366, 3,          // 20003: JNZ 20010
+      0316, 020, 040,   // 20005: JSB =20020
+      0251, 034, 0100,  // 20010: LDM R22,=40034
+      0236,             // 20013: RTN
+      0, 0, 0, 0,       // 20014: zero fill
+      0236},            // 20020: RTN
+     {{020010, ROLE_CODE, true, 3}, {020012, ROLE_CODE, false}, {020013, ROLE_CODE, true, 1}}},
+};
+
+void PrintTo(const FlowCase& c, std::ostream* out) { *out << c.what; }
+
+class FlowRules : public testing::TestWithParam<FlowCase> {};
+
+TEST_P(FlowRules, MapShowsTheRule) {
+    const FlowCase& c = GetParam();
+    ::Run run;
+    run.image.bytes = c.bytes;
+    run.image.size = static_cast<uint32_t>(c.bytes.size());
+    run.image.base = BASE;
+    run.image.end = BASE + run.image.size;
+    GlobalSymbol start;
+    std::strcpy(start.name, "START");
+    start.value = BASE;
+    addGlobal(run.globals, start);
+    DecodeInputs inputs = decodeInputs(run);
+    const ImageMap map = analyzeImage(inputs);
+    for (const ExpectedByte& e : c.expected) {
+        const size_t at = e.address - BASE;
+        EXPECT_EQ(map.role[at], e.role) << std::oct << e.address;
+        EXPECT_EQ(map.itemStart[at], e.start) << std::oct << e.address;
+        if (e.length != 0) {
+            EXPECT_EQ(map.codeLength[at], e.length) << std::oct << e.address;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Analyze, FlowRules, testing::ValuesIn(CASES),
+                         [](const testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.what); });
+
+} // namespace
