@@ -284,6 +284,15 @@ int labelBodyTargets(DecodeInputs& inputs, int64_t first) {
     return labelTargets(inputs.annotations, inputs.options, inputs.image, inputs.globals, targets.atLineStart);
 }
 
+// Settles the records with the map, labelling the body's targets, until nothing changes.
+void settle(DecodeInputs& inputs, ImageMap& map, int64_t first) {
+    for (int round = 0; round < MOST_SETTLING_ROUNDS; ++round) {
+        bool changed = settleOnce(inputs, map, first);
+        if (labelBodyTargets(inputs, first) > 0) changed = true;
+        if (!changed) break;
+    }
+}
+
 } // namespace
 
 std::string namesAndComments(const std::string& seedText) {
@@ -339,10 +348,13 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
 
     writeRegions(inputs, map, first);
     labelFlowTargets(inputs, map);
-    for (int round = 0; round < MOST_SETTLING_ROUNDS; ++round) {
-        bool changed = settleOnce(inputs, map, first);
-        if (labelBodyTargets(inputs, first) > 0) changed = true;
-        if (!changed) break;
+    settle(inputs, map, first);
+    // Bytes left as they decode that, as the body now decodes, jump into a line: data.
+    LineReferences references;
+    collectReferences(inputs, addressOf(inputs.image, first), references);
+    if (bytesWhereLinesMiss(inputs, map, references)) {
+        writeRegions(inputs, map, first);
+        settle(inputs, map, first);
     }
     return map;
 }

@@ -192,10 +192,41 @@ struct ContentRule {
 constexpr ContentRule IN_DATA = {SHORTEST_ZEROS, SHORTEST_ASC, SHORTEST_ASP, true};
 constexpr ContentRule IN_CODE = {4, 8, 6, false};
 
+// Whether the word at the offset points at code: a reached instruction of the image, or a
+// global of the system outside it (a routine of another ROM).
+bool pointsAtCode(DecodeInputs& inputs, const ImageMap& map, int64_t offset) {
+    const uint16_t address = imageWord(inputs.image, offset);
+    const int64_t target = offsetOf(inputs.image, address);
+    if (inImage(map, target))
+        return map.role[static_cast<size_t>(target)] == ROLE_CODE && map.itemStart[static_cast<size_t>(target)];
+    return findGlobalByValue(inputs.globals, inputs.image, address, false) != nullptr;
+}
+
+// The words from `at` (free, below `end`) that form a table of addresses: as many in a row
+// as point at code, when there are at least three and two of them name routines of other
+// ROMs (which text hits by chance far more rarely than the code of the image). Returns the
+// table's length in bytes, 0 when there is none.
+int64_t addressTableAt(DecodeInputs& inputs, const ImageMap& map, int64_t at, int64_t end) {
+    constexpr int SHORTEST_TABLE = 3;
+    constexpr int FOREIGN_WORDS = 2;
+    int words = 0, foreign = 0;
+    for (int64_t o = at; o + WORD_BYTES <= end && pointsAtCode(inputs, map, o); o += WORD_BYTES) {
+        ++words;
+        if (!inImage(map, offsetOf(inputs.image, imageWord(inputs.image, o)))) ++foreign;
+    }
+    return words >= SHORTEST_TABLE && foreign >= FOREIGN_WORDS ? words * WORD_BYTES : 0;
+}
+
 // The item that the bytes at `at` (free, below `end`) read as, claimed; returns its length,
-// 0 when the byte is left for BYT or code.
-int64_t claimByContent(const ProgramImage& image, ImageMap& map, int64_t at, int64_t end, const ContentRule& rule) {
+// 0 when the byte is left for BYT or code. A table of addresses goes before text.
+int64_t claimByContent(DecodeInputs& inputs, ImageMap& map, int64_t at, int64_t end, const ContentRule& rule) {
+    const ProgramImage& image = inputs.image;
     auto byte = [&](int64_t o) { return imageByte(image, o); };
+    if (rule.words) {
+        const int64_t table = addressTableAt(inputs, map, at, end);
+        for (int64_t o = at; o < at + table; o += WORD_BYTES) claimData(map, o, WORD_BYTES, KIND_DEF, 0);
+        if (table > 0) return table;
+    }
     int64_t run = at;
     while (run < end && byte(run) == 0 && run - at < LONGEST_COUNT) ++run;
     if (run - at >= rule.zeros) {
@@ -215,8 +246,7 @@ int64_t claimByContent(const ProgramImage& image, ImageMap& map, int64_t at, int
     }
     if (rule.words && at + WORD_BYTES <= end) {
         const int64_t target = offsetOf(image, imageWord(image, at));
-        if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE &&
-            map.itemStart[static_cast<size_t>(target)]) {
+        if (inImage(map, target) && pointsAtCode(inputs, map, at)) {
             claimData(map, at, WORD_BYTES, KIND_DEF, 0);
             return WORD_BYTES;
         }
@@ -291,14 +321,13 @@ std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
 }
 
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
-    const ProgramImage& image = inputs.image;
     // Each run is classified within its own bounds, so the runs found first stay the same.
     for (auto [at, end] : freeRuns(map)) {
         // In a run that reads as code as a whole, only long texts and zero runs are data.
         const ContentRule& rule = readsAsCode(inputs, map, at, end) ? IN_CODE : IN_DATA;
         int64_t rest = at;
         while (at < end) {
-            int64_t length = claimByContent(image, map, at, end, rule);
+            int64_t length = claimByContent(inputs, map, at, end, rule);
             if (length == 0) {
                 ++at;
                 continue;
@@ -317,4 +346,33 @@ void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
         if (!readsAsCode(inputs, map, from, to)) notCode.push_back({from, to});
     }
     for (const auto& [from, to] : notCode) settleRest(inputs, map, from, to);
+}
+
+bool bytesWhereLinesMiss(DecodeInputs& inputs, ImageMap& map, const LineReferences& references) {
+    const ProgramImage& image = inputs.image;
+    std::vector<bool> lineStart(static_cast<size_t>(map.size), false);
+    for (uint16_t address : references.lineStarts) {
+        const int64_t at = offsetOf(image, address);
+        if (inImage(map, at)) lineStart[static_cast<size_t>(at)] = true;
+    }
+    std::vector<bool> missing(static_cast<size_t>(map.size), false);
+    for (const LineReference& reference : references.references) {
+        if (reference.kind != REF_JSB && reference.kind != REF_JUMP && reference.kind != REF_GTO) continue;
+        const int64_t line = offsetOf(image, reference.line);
+        const int64_t target = offsetOf(image, reference.target);
+        if (!inImage(map, line) || map.role[static_cast<size_t>(line)] != ROLE_FREE) continue;
+        if (inImage(map, target) && !lineStart[static_cast<size_t>(target)]) missing[static_cast<size_t>(line)] = true;
+    }
+    bool changed = false;
+    for (const auto& [from, to] : freeRuns(map)) {
+        bool misses = false;
+        for (int64_t o = from; o < to; ++o) misses = misses || missing[static_cast<size_t>(o)];
+        if (!misses) continue;
+        for (int64_t at = from; at < to; at += LONGEST_COUNT) {
+            const int64_t length = to - at < LONGEST_COUNT ? to - at : LONGEST_COUNT;
+            claimData(map, at, length, KIND_BYT, static_cast<uint16_t>(length));
+        }
+        changed = true;
+    }
+    return changed;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/image_map.h"
+#include "disasm/line_references.h"
 #include "annotations/seeding.h"
 #include "inputs/program_image.h"
 
@@ -49,3 +50,8 @@ std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map);
 // jumps into the middle of no text or table: a run left as code that does, once the data
 // is classified, is BYT (only those: not the runs that jump into them in turn).
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map);
+
+// The last word on bytes left to decode as today: a run of them with a line (as the body
+// decodes, `references`) whose jump, call or GTO lands inside a line of the image is no
+// code, and becomes BYT. Returns whether any did.
+bool bytesWhereLinesMiss(DecodeInputs& inputs, ImageMap& map, const LineReferences& references);

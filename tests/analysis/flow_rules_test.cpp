@@ -1,5 +1,6 @@
-// The flow's rules on small system-ROM images: which bytes become instructions, where
-// they start and how long they are, as the map of the analysis gives them.
+// The analysis's rules on small system-ROM images: which bytes become instructions, where
+// they start and how long they are, and which are data of what kind, as the map of the
+// analysis gives them.
 #include "analysis/analyze.h"
 
 #include <gtest/gtest.h>
@@ -16,18 +17,25 @@ namespace {
 constexpr uint32_t BASE = 020000;
 
 // What the map must hold at an address: its role, whether an item starts there, and (for
-// an instruction start, when not 0) its length.
+// an instruction start, when not 0) its length, or (for a data item's start) its kind.
 struct ExpectedByte {
     uint32_t address;
     ByteRole role;
     bool start;
     int length = 0;
+    AnnotationKind kind = KIND_COD;
+};
+
+struct Global {
+    const char* name;
+    uint32_t value;
 };
 
 struct FlowCase {
     const char* what;
     std::vector<uint8_t> bytes;
     std::vector<ExpectedByte> expected;
+    std::vector<Global> globals = {}; // besides START at the image's first byte
 };
 
 const std::vector<FlowCase> CASES = {
@@ -60,6 +68,28 @@ const std::vector<FlowCase> CASES = {
       0, 0, 0, 0,       // 20014: zero fill
       0236},            // 20020: RTN
      {{020010, ROLE_CODE, true, 3}, {020012, ROLE_CODE, false}, {020013, ROLE_CODE, true, 1}}},
+    // Bytes that no path takes (the JOD runs into the RTN) read as code that refers to
+    // START; but the listing decodes them with the DRP R40 of the line above, as a load of
+    // eight literal bytes and a JMP into the middle of START's line: they are data.
+    {"UndecidedCodeThatJumpsIntoALine",
+     {0140, 0250, 1,    // 20000: START: LDB R40,=1
+      0360, 013,        // 20003: JMP 20020
+      0251, 1,          // 20005: LDM R#,=1 with no DRP known
+      0366, 0367,       // 20007: JNZ START
+      0202, 0202, 0202, 0202,
+      0361, 0360,       // 20015: JNO 17777, outside the image
+      0362, 0236},      // 20017: JOD across the RTN at 20020
+     {{020005, ROLE_DATA, true, 0, KIND_BYT}, {020020, ROLE_CODE, true, 1}}},
+    // A table of addresses, two of them routines of another ROM, whose bytes also read as
+    // letters: DEF words all, the first ones before the text they would make.
+    {"AddressTableOfOtherRomsRoutines",
+     {0236,             // 20000: START: RTN
+      0101, 0101,       // 20001: DEF LTCUR
+      0102, 0102,       // 20003: DEF RTCUR
+      0, 040},          // 20005: DEF START
+     {{020001, ROLE_DATA, true, 0, KIND_DEF}, {020003, ROLE_DATA, true, 0, KIND_DEF},
+      {020005, ROLE_DATA, true, 0, KIND_DEF}},
+     {{"LTCUR", 040501}, {"RTCUR", 041102}}},
 };
 
 void PrintTo(const FlowCase& c, std::ostream* out) { *out << c.what; }
@@ -73,10 +103,14 @@ TEST_P(FlowRules, MapShowsTheRule) {
     run.image.size = static_cast<uint32_t>(c.bytes.size());
     run.image.base = BASE;
     run.image.end = BASE + run.image.size;
-    GlobalSymbol start;
-    std::strcpy(start.name, "START");
-    start.value = BASE;
-    addGlobal(run.globals, start);
+    std::vector<Global> globals = {{"START", BASE}};
+    globals.insert(globals.end(), c.globals.begin(), c.globals.end());
+    for (const Global& global : globals) {
+        GlobalSymbol symbol;
+        std::strcpy(symbol.name, global.name);
+        symbol.value = global.value;
+        addGlobal(run.globals, symbol);
+    }
     DecodeInputs inputs = decodeInputs(run);
     const ImageMap map = analyzeImage(inputs);
     for (const ExpectedByte& e : c.expected) {
@@ -85,6 +119,9 @@ TEST_P(FlowRules, MapShowsTheRule) {
         EXPECT_EQ(map.itemStart[at], e.start) << std::oct << e.address;
         if (e.length != 0) {
             EXPECT_EQ(map.codeLength[at], e.length) << std::oct << e.address;
+        }
+        if (e.role == ROLE_DATA && e.start) {
+            EXPECT_EQ(map.dataKind[at], e.kind) << std::oct << e.address;
         }
     }
 }
