@@ -321,13 +321,16 @@ FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t d
 
 namespace {
 
-// Follows the paths from one start to their ends; returns the walker's findings.
+// Follows the paths from the starts (taken in order) to their ends; returns the walker's
+// findings.
 Walker walkFrom(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
-                const PathStart& start) {
+                const std::vector<PathStart>& starts) {
     Walker w{inputs, routines, map, std::vector<bool>(static_cast<size_t>(map.size), false), {}, {}, {}, 0};
     for (size_t o = 0; o < w.reached.size(); ++o) w.reached[o] = map.role[o] == ROLE_CODE && map.itemStart[o];
-    if (inImage(map, start.offset)) map.isTarget[static_cast<size_t>(start.offset)] = true;
-    w.pending.push_back(start);
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        if (inImage(map, it->offset)) map.isTarget[static_cast<size_t>(it->offset)] = true;
+        w.pending.push_back(*it);
+    }
     while (!w.pending.empty() || !w.behindCalls.empty()) {
         std::vector<PathStart>& from = w.pending.empty() ? w.behindCalls : w.pending;
         PathStart next = from.back();
@@ -348,6 +351,17 @@ void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines
         if (!onTrial) map.pinned[static_cast<size_t>(it->offset)] = true;
     }
     std::vector<bool> trial(queue.size(), onTrial);
+    // Starts not on trial are walked together: the paths behind every call wait for all the
+    // jumps of all of them.
+    if (!onTrial && !queue.empty()) {
+        Walker w = walkFrom(inputs, routines, map, std::vector<PathStart>(queue.rbegin(), queue.rend()));
+        queue.clear();
+        trial.clear();
+        for (auto it = w.tableTargets.rbegin(); it != w.tableTargets.rend(); ++it) {
+            queue.push_back(*it);
+            trial.push_back(true);
+        }
+    }
     while (!queue.empty()) {
         const PathStart start = queue.back();
         const bool tried = trial.back();
@@ -356,7 +370,7 @@ void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines
         if (!inImage(map, start.offset)) continue;
         ImageMap before;
         if (tried) before = map;
-        Walker w = walkFrom(inputs, routines, map, start);
+        Walker w = walkFrom(inputs, routines, map, {start});
         if (tried && w.conflicts > 0) {
             map = std::move(before);
             continue;

@@ -36,6 +36,7 @@ struct FlowCase {
     std::vector<uint8_t> bytes;
     std::vector<ExpectedByte> expected;
     std::vector<Global> globals = {}; // besides START at the image's first byte
+    uint32_t base = BASE;
 };
 
 const std::vector<FlowCase> CASES = {
@@ -80,6 +81,28 @@ const std::vector<FlowCase> CASES = {
       0361, 0360,       // 20015: JNO 17777, outside the image
       0362, 0236},      // 20017: JOD across the RTN at 20020
      {{020005, ROLE_DATA, true, 0, KIND_BYT}, {020020, ROLE_CODE, true, 1}}},
+    // An option ROM whose first keyword's routine comes to the load only behind a call,
+    // and whose second one jumps to it with DRP R22: the routines are walked together, so
+    // the jump decides the literal's length whichever routine comes first.
+    {"JumpOfALaterRoutineBeforeThePathBehindACall",
+     {050, 0327,                       // 60000: ROM number and complement
+      014, 0140, 026, 0140,            // RUNTIM 60014, TOKENS 60026
+      022, 0140, 031, 0140, 032, 0140, // PARSE 60022, ERMSGS 60031, INIT 60032
+      0, 0, 034, 0140, 044, 0140,      // 60014: RUNTIM: A's routine 60034, B's 60044
+      0, 0, 0, 0,                      // 60022: PARSE
+      0301, 0302, 0377,                // 60026: TOKENS: A, B
+      0377,                            // 60031: ERMSGS
+      0236,                            // 60032: INIT: RTN
+      0241,                            // 60033: A's attribute byte
+      0316, 032, 0140,                 // 60034: JSB =INIT
+      0251, 034, 0100,                 // 60037: LDM R22,=40034
+      0236,                            // 60042: RTN
+      0241,                            // 60043: B's attribute byte
+      0122, 0250, 1,                   // 60044: LDB R22,=1
+      0360, 0366},                     // 60047: JMP 60037
+     {{060037, ROLE_CODE, true, 3}, {060041, ROLE_CODE, false}, {060042, ROLE_CODE, true, 1}},
+     {},
+     060000},
     // A table of addresses, two of them routines of another ROM, whose bytes also read as
     // letters: DEF words all, the first ones before the text they would make.
     {"AddressTableOfOtherRomsRoutines",
@@ -101,9 +124,9 @@ TEST_P(FlowRules, MapShowsTheRule) {
     ::Run run;
     run.image.bytes = c.bytes;
     run.image.size = static_cast<uint32_t>(c.bytes.size());
-    run.image.base = BASE;
-    run.image.end = BASE + run.image.size;
-    std::vector<Global> globals = {{"START", BASE}};
+    run.image.base = c.base;
+    run.image.end = c.base + run.image.size;
+    std::vector<Global> globals = {{"START", c.base}};
     globals.insert(globals.end(), c.globals.begin(), c.globals.end());
     for (const Global& global : globals) {
         GlobalSymbol symbol;
@@ -114,7 +137,7 @@ TEST_P(FlowRules, MapShowsTheRule) {
     DecodeInputs inputs = decodeInputs(run);
     const ImageMap map = analyzeImage(inputs);
     for (const ExpectedByte& e : c.expected) {
-        const size_t at = e.address - BASE;
+        const size_t at = e.address - c.base;
         EXPECT_EQ(map.role[at], e.role) << std::oct << e.address;
         EXPECT_EQ(map.itemStart[at], e.start) << std::oct << e.address;
         if (e.length != 0) {
