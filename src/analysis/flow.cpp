@@ -1,6 +1,7 @@
 // The flow of control through the image (flow.h).
 #include "analysis/flow.h"
 
+#include <map>
 #include <string>
 #include <utility>
 
@@ -26,6 +27,7 @@ struct Walker {
     std::vector<PathStart> behindCalls;
     std::vector<PathStart> tableTargets; // followed afterwards, each on trial
     int conflicts = 0; // paths that ran into data or into the middle of an instruction
+    std::map<int64_t, PathStart> exits; // the routines' pointers at their returns, once found
 };
 
 int64_t offsetOfAddress(const ProgramImage& image, uint16_t address) {
@@ -103,6 +105,65 @@ bool runsAcrossPinned(const ImageMap& map, int64_t offset, int64_t length) {
 
 
 
+// The register pointers that the routine at the offset returns with: those that every RTN
+// it comes to agrees on, found along its paths from an entry with nothing known (calls
+// stepped over, leaving what the called routine of the image returns with; JMP followed;
+// a GTO leaves for another routine, an error exit as a rule, and ends its path). Unknown where they disagree,
+// where it comes to no RTN, or where its paths leave the image or grow too long.
+PathStart exitPointers(Walker& w, int64_t routine) {
+    constexpr int MOST_STEPS = 256;
+    if (auto found = w.exits.find(routine); found != w.exits.end()) return found->second;
+    PathStart exit{routine, REGISTER_UNKNOWN, REGISTER_UNKNOWN};
+    w.exits[routine] = exit; // nothing known while its own paths call it
+    const ProgramImage& image = w.inputs.image;
+    std::vector<bool> seen(static_cast<size_t>(w.map.size), false);
+    std::vector<PathStart> paths{{routine, REGISTER_UNKNOWN, REGISTER_UNKNOWN}};
+    bool returns = false, agree = true;
+    uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+    for (int steps = 0; !paths.empty() && agree; ++steps) {
+        const PathStart at = paths.back();
+        paths.pop_back();
+        if (!inImage(w.map, at.offset) || steps >= MOST_STEPS) {
+            agree = false;
+            break;
+        }
+        if (seen[static_cast<size_t>(at.offset)]) continue;
+        seen[static_cast<size_t>(at.offset)] = true;
+        const FlowStep s = decodeStep(w.inputs, at.offset, at.arp, at.drp);
+        const int64_t next = at.offset + s.length;
+        const int64_t target = s.hasAddress ? offsetOfAddress(image, s.address) : -1;
+        if (s.opcode == OPCODE_RTN) {
+            arp = returns ? merged(arp, at.arp) : at.arp;
+            drp = returns ? merged(drp, at.drp) : at.drp;
+            returns = true;
+        } else if (s.isGto) {
+            continue; // into another routine (an error exit), whose returns are its own
+        } else if (s.opcode >= FIRST_JUMP) {
+            paths.push_back({target, s.arpAfter, s.drpAfter});
+            if (s.opcode != OPCODE_JMP) paths.push_back({next, s.arpAfter, s.drpAfter});
+        } else if (s.opcode == OPCODE_JSB_LITERAL || s.opcode == OPCODE_JSB_INDEXED) {
+            const InlineParameters* parameters =
+                s.opcode == OPCODE_JSB_LITERAL ? inlineParametersAt(w.routines, s.address) : nullptr;
+            // A routine that reports an error may not come back: its callers end there.
+            PathStart behind{next, REGISTER_UNKNOWN, REGISTER_UNKNOWN};
+            if (s.opcode == OPCODE_JSB_LITERAL && inImage(w.map, target)) {
+                const PathStart returned = exitPointers(w, target);
+                behind.arp = returned.arp;
+                behind.drp = returned.drp;
+            }
+            if (parameters == nullptr) paths.push_back(behind);
+        } else {
+            paths.push_back({next, s.arpAfter, s.drpAfter});
+        }
+    }
+    if (returns && agree) {
+        exit.arp = arp;
+        exit.drp = drp;
+    }
+    w.exits[routine] = exit;
+    return exit;
+}
+
 // Marks the instruction at the start and queues where its paths go.
 void step(Walker& w, const PathStart& start) {
     ImageMap& map = w.map;
@@ -171,7 +232,14 @@ void step(Walker& w, const PathStart& start) {
         int64_t behind = parameters ? takeParameters(w, *parameters, next) : next;
         if (behind >= 0) {
             const bool mayEnd = parameters != nullptr;
-            w.behindCalls.push_back({behind, REGISTER_UNKNOWN, REGISTER_UNKNOWN, mayEnd});
+            // Behind the call, the pointers the routine returns with (one of the image's).
+            PathStart exit{behind, REGISTER_UNKNOWN, REGISTER_UNKNOWN, mayEnd};
+            if (!mayEnd && inImage(map, target)) {
+                const PathStart returned = exitPointers(w, target);
+                exit.arp = returned.arp;
+                exit.drp = returned.drp;
+            }
+            w.behindCalls.push_back(exit);
         }
         return;
     }
@@ -325,7 +393,7 @@ namespace {
 // findings.
 Walker walkFrom(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
                 const std::vector<PathStart>& starts) {
-    Walker w{inputs, routines, map, std::vector<bool>(static_cast<size_t>(map.size), false), {}, {}, {}, 0};
+    Walker w{inputs, routines, map, std::vector<bool>(static_cast<size_t>(map.size), false), {}, {}, {}, 0, {}};
     for (size_t o = 0; o < w.reached.size(); ++o) w.reached[o] = map.role[o] == ROLE_CODE && map.itemStart[o];
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
         if (inImage(map, it->offset)) map.isTarget[static_cast<size_t>(it->offset)] = true;

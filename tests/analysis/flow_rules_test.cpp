@@ -81,6 +81,18 @@ const std::vector<FlowCase> CASES = {
       0361, 0360,       // 20015: JNO 17777, outside the image
       0362, 0236},      // 20017: JOD across the RTN at 20020
      {{020005, ROLE_DATA, true, 0, KIND_BYT}, {020020, ROLE_CODE, true, 1}}},
+    // The routine returns with DRP R22 from its own RTN; its GTO leaves for START, whose
+    // RTN would not agree: the load behind its call takes a two-byte literal.
+    {"CallLeavesTheRoutinesReturnPointers",
+     {0316, 020, 040,   // 20000: START: JSB =20020
+      0251, 034, 0100,  // 20003: LDM R22,=40034
+      0236,             // 20006: RTN
+      0, 0, 0, 0, 0, 0, 0, 0, 0,
+      0122, 0250, 1,    // 20020: LDB R22,=1
+      0367, 1,          // 20023: JZR 20026
+      0236,             // 20025: RTN
+      0104, 0251, 0377, 037}, // 20026: GTO START
+     {{020003, ROLE_CODE, true, 3}, {020006, ROLE_CODE, true, 1}}},
     // An option ROM whose first keyword's routine comes to the load only behind a call,
     // and whose second one jumps to it with DRP R22: the routines are walked together, so
     // the jump decides the literal's length whichever routine comes first.
