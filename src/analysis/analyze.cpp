@@ -126,25 +126,28 @@ std::vector<PathStart> routineGlobals(DecodeInputs& inputs, const std::vector<In
     return kept;
 }
 
-// The targets of the reached instructions and of the DEF words of the tables and
-// parameters that lie among bytes left as BYT or undecided: each starts a line, so that
-// no reference of code or of a table lands inside one. A BYT is cut in two there; an
+// The targets of the reached instructions, of the DEF words of the tables and parameters,
+// and of the code left as it decodes, that lie among bytes left as BYT or undecided (or
+// on a reached instruction's merged prefixes): each starts a line, so that no reference
+// of code or of a table lands inside one. A BYT is cut in two there; an
 // undecided byte becomes a target, which the settling gives a line of its own.
 void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
     std::vector<int64_t> targets;
     for (int64_t o = 0; o < map.size; ++o) {
         const size_t at = static_cast<size_t>(o);
         if (!map.itemStart[at]) continue;
-        if (map.role[at] == ROLE_DATA && map.dataKind[at] == KIND_DEF && !map.definitionOfRom[at]) {
+        if (map.role[at] == ROLE_DATA && map.dataKind[at] == KIND_DEF &&
+            (!map.definitionOfRom[at] || ownRomDefinition(inputs.image, o))) {
             targets.push_back(static_cast<int64_t>(imageWord(inputs.image, o)) - static_cast<int64_t>(inputs.image.base));
         } else if (map.role[at] == ROLE_CODE && !map.lonePrefix[at]) {
             const FlowStep s = decodeStep(inputs, o, map.arp[at], map.drp[at]);
             if (s.hasAddress) targets.push_back(static_cast<int64_t>(s.address) - static_cast<int64_t>(inputs.image.base));
         }
     }
-    // The code left as it decodes may come to a reached instruction past its prefixes.
+    // The code left as it decodes may come to a reached instruction past its prefixes, or
+    // into bytes left as BYT.
     for (int64_t target : freeRunTargets(inputs, map)) {
-        if (map.role[static_cast<size_t>(target)] == ROLE_CODE) targets.push_back(target);
+        if (map.role[static_cast<size_t>(target)] != ROLE_FREE) targets.push_back(target);
     }
     for (int64_t target : targets) {
         if (!inImage(map, target)) continue;
@@ -353,6 +356,7 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     LineReferences references;
     collectReferences(inputs, addressOf(inputs.image, first), references);
     if (bytesWhereLinesMiss(inputs, map, references)) {
+        startLinesAtTargets(inputs, map);
         writeRegions(inputs, map, first);
         settle(inputs, map, first);
     }

@@ -60,8 +60,13 @@ int64_t takeParameters(Walker& w, const InlineParameters& parameters, int64_t af
     int64_t at = after;
     // The first word is followed by the number of the ROM its address belongs to: the
     // system's (0), the image's own, or another ROM's, which no label of this image names.
-    for (int i = 0; i < parameters.definitionWords; ++i, at += WORD_BYTES)
+    for (int i = 0; i < parameters.definitionWords; ++i, at += WORD_BYTES) {
         claimData(w.map, at, WORD_BYTES, KIND_DEF, 0, i == 0);
+        // A routine of the image's own: an entry point on trial, as a table's.
+        if (i == 0 && ownRomDefinition(w.inputs.image, at))
+            w.tableTargets.push_back({offsetOfAddress(w.inputs.image, imageWord(w.inputs.image, at)),
+                                      REGISTER_UNKNOWN, REGISTER_UNKNOWN, false});
+    }
     for (int i = 0; i < parameters.bytes; ++i, ++at) claimData(w.map, at, 1, KIND_BYT, 0);
     return at;
 }
@@ -318,6 +323,13 @@ void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& rou
                 routines.push_back({target, parameters});
         }
     }
+}
+
+bool ownRomDefinition(const ProgramImage& image, int64_t offset) {
+    constexpr uint32_t OPTION_ROM_WINDOW = 060000;
+    const int64_t target = offsetOfAddress(image, imageWord(image, offset));
+    return image.base >= OPTION_ROM_WINDOW && imageByte(image, offset + WORD_BYTES) == image.romNumber &&
+           target >= 0 && target < static_cast<int64_t>(image.size);
 }
 
 bool looksLikeData(const ProgramImage& image, int64_t offset) {

@@ -52,6 +52,10 @@ void addReturnByteReaders(DecodeInputs& inputs, std::vector<InlineRoutine>& rout
 // (an error routine of the ROM's own that ends in a jump to ERROR+).
 void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& routines);
 
+// Whether the address word of a ROMJSB call at the offset names a routine of the image
+// itself: an option ROM's, with its own number in the byte behind the word.
+bool ownRomDefinition(const ProgramImage& image, int64_t offset);
+
 // Whether the bytes at an entry point are no instruction's: four prefix bytes in a row,
 // which code never has (text, a table of numbers).
 bool looksLikeData(const ProgramImage& image, int64_t offset);

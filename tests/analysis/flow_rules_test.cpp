@@ -115,6 +115,29 @@ const std::vector<FlowCase> CASES = {
      {{060037, ROLE_CODE, true, 3}, {060041, ROLE_CODE, false}, {060042, ROLE_CODE, true, 1}},
      {},
      060000},
+    // INIT calls a routine of its own ROM (050) through ROMJSB: the routine, which nothing
+    // else reaches and which refers to no code, is code.
+    {"RomjsbOfTheImagesOwnRoutine",
+     {050, 0327, 014, 0140, 020, 0140,  // ROM number; RUNTIM 60014, TOKENS 60020
+      016, 0140, 021, 0140, 022, 0140,  // PARSE 60016, ERMSGS 60021, INIT 60022
+      0, 0, 0, 0, 0377, 0377,           // 60014: RUNTIM, PARSE, TOKENS, ERMSGS
+      0316, 0376, 011, 032, 0140, 050,  // 60022: INIT: JSB =ROMJSB, DEF 60032, ROM 050
+      0236,                             // 60030: RTN
+      0377,                             // 60031: nothing reaches this
+      0122, 0250, 1, 0236},             // 60032: LDB R22,=1; RTN
+     {{060025, ROLE_DATA, true, 0, KIND_DEF}, {060032, ROLE_CODE, true, 3}},
+     {{"ROMJSB", 04776}},
+     060000},
+    // Bytes left as they decode jump into the middle of bytes left as BYT (a trial path
+    // from there runs into the RTN): the BYT is cut there.
+    {"UndecidedJumpIntoLeftOverBytes",
+     {0360, 024,        // 20000: START: JMP 20026
+      0366, 0374,       // 20002: JNZ START
+      0360, 010,        // 20004: JMP 20016
+      0110, 0105, 0114, 0114, 0117, // 20006: "HELLO"
+      1, 0316, 0316, 0316, 0316, 0316, 0316, 0316, 0316, 0316, 0316,
+      0236},            // 20026: RTN
+     {{020002, ROLE_FREE, false}, {020013, ROLE_DATA, true, 0, KIND_BYT}, {020016, ROLE_DATA, true, 0, KIND_BYT}}},
     // A table of addresses, two of them routines of another ROM, whose bytes also read as
     // letters: DEF words all, the first ones before the text they would make.
     {"AddressTableOfOtherRomsRoutines",
@@ -137,6 +160,7 @@ TEST_P(FlowRules, MapShowsTheRule) {
     run.image.bytes = c.bytes;
     run.image.size = static_cast<uint32_t>(c.bytes.size());
     run.image.base = c.base;
+    run.image.romNumber = c.base == BASE ? 0 : c.bytes[0]; // an option ROM's first byte
     run.image.end = c.base + run.image.size;
     std::vector<Global> globals = {{"START", c.base}};
     globals.insert(globals.end(), c.globals.begin(), c.globals.end());
