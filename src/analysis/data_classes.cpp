@@ -146,24 +146,28 @@ bool insideItem(const ImageMap& map, int64_t offset) {
 // Whether the line decoder reads [from, to) as code that refers to code: a call, jump or
 // GTO whose target is a reached instruction, a global of the system, or an instruction of
 // the stretch itself; and none whose target is inside a text or table (insideItem), or
-// inside the stretch, or inside reached code but not at an instruction's start or one of
-// the prefixes merged in front of its opcode.
+// inside the stretch, or inside reached code but not at an instruction's start (or, for a
+// call, one of the prefixes merged in front of its opcode).
 bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_t to) {
     const ProgramImage& image = inputs.image;
     uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
     std::vector<bool> starts(static_cast<size_t>(to - from), false);
     std::vector<uint16_t> targets;
+    std::vector<bool> calls; // of each target: whether a JSB names it
     for (int64_t at = from; at < to;) {
         const FlowStep s = decodeStep(inputs, at, arp, drp);
         starts[static_cast<size_t>(at - from)] = true;
-        if (s.hasAddress && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto))
+        if (s.hasAddress && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto)) {
             targets.push_back(s.address);
+            calls.push_back(s.opcode == OPCODE_JSB_LITERAL);
+        }
         arp = s.arpAfter;
         drp = s.drpAfter;
         at += s.length;
     }
     bool refersToCode = false;
-    for (uint16_t address : targets) {
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const uint16_t address = targets[i];
         const int64_t target = offsetOf(image, address);
         if (target >= from && target < to) {
             if (!starts[static_cast<size_t>(target - from)]) return false;
@@ -171,7 +175,10 @@ bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_
         } else if (insideItem(map, target)) {
             return false; // code does not jump into the middle of a text or table
         } else if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE) {
-            if (!entersReachedCode(map, target)) return false;
+            // A call may enter a routine past the prefixes of its first instruction; a
+            // relative jump (which bytes of data make every few bytes) only at a start.
+            if (!map.itemStart[static_cast<size_t>(target)] && !(calls[i] && entersReachedCode(map, target)))
+                return false;
             refersToCode = true;
         } else if (findGlobalByValue(inputs.globals, image, address, true) != nullptr) {
             refersToCode = true;

@@ -48,6 +48,14 @@ const std::vector<FlowCase> CASES = {
       0316, 1, 040,     // 20004: JSB =20001, which no path reaches
       0236},            // 20007: RTN
      {{020004, ROLE_CODE, true, 3}, {020000, ROLE_CODE, true, 1}, {020001, ROLE_CODE, true, 2}}},
+    // A relative jump onto the load past its DRP, which bytes of data make by chance, makes
+    // no code of the bytes around it: they are data, and the load keeps its DRP.
+    {"UnreachedJumpPastAMergedPrefix",
+     {0130, 0250, 1,    // 20000: START: DRP R30, LDB R30,=1
+      0236,             // 20003: RTN
+      0366, 0373,       // 20004: JNZ 20001, which no path reaches
+      0236},            // 20006: RTN
+     {{020004, ROLE_DATA, true, 0, KIND_BYT}, {020000, ROLE_CODE, true, 3}, {020001, ROLE_CODE, false}}},
     // The same call from bytes left as they decode (their last JSB runs into the RTN that
     // START jumps to, so no path takes them): the load still starts a line.
     {"UndecidedCallPastAMergedPrefix",
