@@ -251,7 +251,10 @@ int64_t claimByContent(DecodeInputs& inputs, ImageMap& map, int64_t at, int64_t 
         claimData(map, at, length, KIND_ASC, static_cast<uint16_t>(length));
         return length;
     }
-    if (rule.words && at + WORD_BYTES <= end) {
+    // A word right behind a JSB opcode among the same bytes is the call's address.
+    const bool calledAddress = at > 0 && byte(at - 1) == OPCODE_JSB_LITERAL &&
+                               map.role[static_cast<size_t>(at - 1)] == ROLE_FREE;
+    if (rule.words && !calledAddress && at + WORD_BYTES <= end) {
         const int64_t target = offsetOf(image, imageWord(image, at));
         if (inImage(map, target) && pointsAtCode(inputs, map, at)) {
             claimData(map, at, WORD_BYTES, KIND_DEF, 0);
@@ -317,6 +320,23 @@ std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map) {
         if (wanted[static_cast<size_t>(o)]) targets.push_back(o);
     }
     return targets;
+}
+
+std::vector<int64_t> freeParameterCalls(DecodeInputs& inputs, const ImageMap& map,
+                                        const std::vector<InlineRoutine>& routines) {
+    std::vector<int64_t> calls;
+    for (const auto& [from, to] : freeRuns(map)) {
+        uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+        for (int64_t at = from; at < to;) {
+            const FlowStep s = decodeStep(inputs, at, arp, drp);
+            if (s.opcode == OPCODE_JSB_LITERAL && s.prefixBytes == 0 && inlineParametersAt(routines, s.address))
+                calls.push_back(at);
+            arp = s.arpAfter;
+            drp = s.drpAfter;
+            at += s.length;
+        }
+    }
+    return calls;
 }
 
 std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/image_map.h"
+#include "analysis/inline_parameters.h"
 #include "disasm/line_references.h"
 #include "annotations/seeding.h"
 #include "inputs/program_image.h"
@@ -37,6 +38,12 @@ std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map
 // Every byte that a jump, JSB or GTO of the free bytes, read as the line decoder reads
 // each run of them from its start, names.
 std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map);
+
+// The calls of routines with in-line parameters among the free bytes, read as the line
+// decoder reads each run of them from its start: code that no path reaches (an error
+// exit), whose parameters the flow takes from there.
+std::vector<int64_t> freeParameterCalls(DecodeInputs& inputs, const ImageMap& map,
+                                        const std::vector<InlineRoutine>& routines);
 
 // The free bytes that a jump, JSB or GTO of the free bytes, read as the line decoder reads
 // them, names: where code that no path reaches may start.

@@ -235,7 +235,7 @@ void step(Walker& w, const PathStart& start) {
         addPath(w, target, arp, drp, true);
         const InlineParameters* parameters = inlineParametersAt(w.routines, s.address);
         int64_t behind = parameters ? takeParameters(w, *parameters, next) : next;
-        if (behind >= 0) {
+        if (behind >= 0 && !start.callOnly) {
             const bool mayEnd = parameters != nullptr;
             // Behind the call, the pointers the routine returns with (one of the image's).
             PathStart exit{behind, REGISTER_UNKNOWN, REGISTER_UNKNOWN, mayEnd};

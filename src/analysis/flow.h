@@ -24,6 +24,9 @@ struct PathStart {
     // back there, so data or an instruction there ends the path without counting against
     // its start.
     bool mayEnd = false;
+    // A call of a routine with in-line parameters among bytes that no path reaches: the
+    // call and its parameters alone, the bytes behind them left to the rest.
+    bool callOnly = false;
 };
 
 // One instruction as the decoder reads it at an offset with the given register pointers.

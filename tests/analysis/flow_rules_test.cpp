@@ -146,6 +146,26 @@ const std::vector<FlowCase> CASES = {
       1, 0316, 0316, 0316, 0316, 0316, 0316, 0316, 0316, 0316, 0316,
       0236},            // 20026: RTN
      {{020002, ROLE_FREE, false}, {020013, ROLE_DATA, true, 0, KIND_BYT}, {020016, ROLE_DATA, true, 0, KIND_BYT}}},
+    // Error exits that no path reaches, in bytes whose last call runs into the RTN (so no
+    // path takes them whole): each call's error number is data.
+    {"UnreachedErrorCallsTakeTheirParameters",
+     {0360, 012,           // 20000: START: JMP 20014
+      0316, 0224, 020, 032, // 20002: JSB =ERROR, error 32
+      0316, 0224, 020, 023, // 20006: JSB =ERROR, error 23
+      0202, 0316,          // 20012: ERB, a JSB across the RTN
+      0236, 0},            // 20014: RTN
+     {{020002, ROLE_CODE, true, 3}, {020005, ROLE_DATA, true, 0, KIND_BYT},
+      {020006, ROLE_CODE, true, 3}, {020011, ROLE_DATA, true, 0, KIND_BYT}},
+     {{"ERROR", 010224}}},
+    // Among bytes that are no code (their JMP lands inside START's load), the word behind
+    // a JSB opcode is the call's address, not a DEF word of a table.
+    {"WordBehindAJsbOpcodeIsNoTableWord",
+     {0130, 0250, 1,    // 20000: START: LDB R30,=1
+      0360, 5,          // 20003: JMP 20012
+      0316, 0, 040,     // 20005: JSB =START
+      0360, 0370,       // 20010: JMP 20002
+      0236},            // 20012: RTN
+     {{020005, ROLE_DATA, true, 0, KIND_BYT}, {020006, ROLE_DATA, false}}},
     // A table of addresses, two of them routines of another ROM, whose bytes also read as
     // letters: DEF words all, the first ones before the text they would make.
     {"AddressTableOfOtherRomsRoutines",
