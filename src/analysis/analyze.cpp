@@ -338,17 +338,19 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     if (seeded) markRoutinePrefixes(image, scheme, map);
     markChecksums(image, map);
     // Code that no path reaches (called through computed addresses): each run that reads as
-    // code that refers to code, each free byte that such code jumps to or calls, and each
-    // call of a routine with in-line parameters in it, is an entry point on trial.
+    // code that refers to code, and each free byte that such code jumps to or calls, is an
+    // entry point on trial.
     for (int round = 0; round < MOST_STRETCH_ROUNDS; ++round) {
         const RoleCounts before = countRoles(map, first);
         followFlow(inputs, routines, map, startsAt(codeLikeStretches(inputs, map)), true);
         followFlow(inputs, routines, map, startsAt(freeTargets(inputs, map)), true);
-        std::vector<PathStart> calls = startsAt(freeParameterCalls(inputs, map, routines));
-        for (PathStart& call : calls) call.callOnly = true;
-        followFlow(inputs, routines, map, calls, true);
         if (countRoles(map, first).code == before.code) break;
     }
+    // The calls with in-line parameters left among them (error exits): the call and its
+    // parameters alone, after the rounds, so that no code is found from them in turn.
+    std::vector<PathStart> calls = startsAt(freeParameterCalls(inputs, map, routines));
+    for (PathStart& call : calls) call.callOnly = true;
+    followFlow(inputs, routines, map, calls, true);
     classifyFreeBytes(inputs, map);
     startLinesAtTargets(inputs, map);
 

@@ -329,7 +329,8 @@ std::vector<int64_t> freeParameterCalls(DecodeInputs& inputs, const ImageMap& ma
         uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
         for (int64_t at = from; at < to;) {
             const FlowStep s = decodeStep(inputs, at, arp, drp);
-            if (s.opcode == OPCODE_JSB_LITERAL && s.prefixBytes == 0 && inlineParametersAt(routines, s.address))
+            if (s.opcode == OPCODE_JSB_LITERAL && s.prefixBytes == 0 && inlineParametersAt(routines, s.address) &&
+                !inImage(map, offsetOf(inputs.image, s.address)))
                 calls.push_back(at);
             arp = s.arpAfter;
             drp = s.drpAfter;

@@ -39,9 +39,9 @@ std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map
 // each run of them from its start, names.
 std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map);
 
-// The calls of routines with in-line parameters among the free bytes, read as the line
-// decoder reads each run of them from its start: code that no path reaches (an error
-// exit), whose parameters the flow takes from there.
+// The calls of the system's routines with in-line parameters (ERROR, ROMJSB: outside the
+// image) among the free bytes, read as the line decoder reads each run of them from its
+// start: code that no path reaches (an error exit), whose parameters the flow takes.
 std::vector<int64_t> freeParameterCalls(DecodeInputs& inputs, const ImageMap& map,
                                         const std::vector<InlineRoutine>& routines);
 
