@@ -42,7 +42,7 @@ for path in "$ROMS"/roms85/* "$ROMS"/roms87/*; do
     inside=${inside:-0}
     total_inside=$((total_inside + inside))
     (cd "$dir" && "$TOOL" rom "${options[@]}" --system-globals --xref -q > /dev/null && cp rom.lst xref.lst)
-    flow=$(python3 "$(dirname "$0")/inside_targets.py" "$dir/xref.lst" "$dir/rom.xrf")
+    flow=$(python3 "$(dirname "$0")/inside_targets.py" "$dir/xref.lst" "$dir/rom.xrf" "$dir/rom")
     total_flow=$((total_flow + flow))
     read -r code text data undecided < <(sed -n 's/^Analysis: \([0-9]*\) bytes code, \([0-9]*\) text, \([0-9]*\) other data, \([0-9]*\) undecided.*/\1 \2 \3 \4/p' "$dir/first.txt")
     exact=no

@@ -2,13 +2,15 @@
 """Counts the distinct addresses of an image that a jump, JSB, GTO or DEF line refers to
 and that fall inside a line of the listing (not at a line's start).
 
-    inside_targets.py LISTING XREF
+    inside_targets.py LISTING XREF IMAGE
 
-LISTING is a listing the tool wrote, XREF the cross-reference of --xref beside it."""
+LISTING is a listing the tool wrote, XREF the cross-reference of --xref beside it, IMAGE
+the machine-code file: a target past its last byte (in the next ROM) lies in no line."""
+import os
 import re
 import sys
 
-def main(listing, xref):
+def main(listing, xref, image):
     starts = set()
     for line in open(listing, encoding='latin-1'):
         match = re.match(r'^([0-7]{6})  [0-7]{3} ', line)
@@ -17,7 +19,8 @@ def main(listing, xref):
     if not starts:
         print(0)
         return
-    low, high = min(starts), max(starts) + 16
+    low = min(starts)
+    high = low + os.path.getsize(image)
     inside = set()
     target = None
     for line in open(xref, encoding='latin-1'):
@@ -31,4 +34,4 @@ def main(listing, xref):
             inside.add(target)
     print(len(inside))
 
-main(sys.argv[1], sys.argv[2])
+main(sys.argv[1], sys.argv[2], sys.argv[3])

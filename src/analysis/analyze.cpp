@@ -126,26 +126,37 @@ std::vector<PathStart> routineGlobals(DecodeInputs& inputs, const std::vector<In
     return kept;
 }
 
-// The targets of the reached instructions and of the DEF words of the tables and
-// parameters that lie among bytes left as BYT or undecided: each starts a line, so that
-// no reference of code or of a table lands inside one. A BYT is cut in two there; an
+// The targets of the reached instructions, of the DEF words of the tables and parameters,
+// and of the code left as it decodes, that lie among bytes left as BYT or undecided (or
+// on a reached instruction's merged prefixes): each starts a line, so that no reference
+// of code or of a table lands inside one. A BYT is cut in two there; an
 // undecided byte becomes a target, which the settling gives a line of its own.
 void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
     std::vector<int64_t> targets;
     for (int64_t o = 0; o < map.size; ++o) {
         const size_t at = static_cast<size_t>(o);
         if (!map.itemStart[at]) continue;
-        if (map.role[at] == ROLE_DATA && map.dataKind[at] == KIND_DEF && !map.definitionOfRom[at]) {
+        if (map.role[at] == ROLE_DATA && map.dataKind[at] == KIND_DEF &&
+            (!map.definitionOfRom[at] || ownRomDefinition(inputs.image, o))) {
             targets.push_back(static_cast<int64_t>(imageWord(inputs.image, o)) - static_cast<int64_t>(inputs.image.base));
         } else if (map.role[at] == ROLE_CODE && !map.lonePrefix[at]) {
             const FlowStep s = decodeStep(inputs, o, map.arp[at], map.drp[at]);
             if (s.hasAddress) targets.push_back(static_cast<int64_t>(s.address) - static_cast<int64_t>(inputs.image.base));
         }
     }
+    // The code left as it decodes may come to a reached instruction past its prefixes, or
+    // into bytes left as BYT.
+    for (int64_t target : freeRunTargets(inputs, map)) {
+        if (map.role[static_cast<size_t>(target)] != ROLE_FREE) targets.push_back(target);
+    }
     for (int64_t target : targets) {
         if (!inImage(map, target)) continue;
         const size_t at = static_cast<size_t>(target);
         if (map.role[at] == ROLE_FREE) {
+            map.isTarget[at] = true;
+            continue;
+        }
+        if (map.role[at] == ROLE_CODE && !map.itemStart[at] && splitMergedPrefixes(inputs.image, map, target)) {
             map.isTarget[at] = true;
             continue;
         }
@@ -276,6 +287,15 @@ int labelBodyTargets(DecodeInputs& inputs, int64_t first) {
     return labelTargets(inputs.annotations, inputs.options, inputs.image, inputs.globals, targets.atLineStart);
 }
 
+// Settles the records with the map, labelling the body's targets, until nothing changes.
+void settle(DecodeInputs& inputs, ImageMap& map, int64_t first) {
+    for (int round = 0; round < MOST_SETTLING_ROUNDS; ++round) {
+        bool changed = settleOnce(inputs, map, first);
+        if (labelBodyTargets(inputs, first) > 0) changed = true;
+        if (!changed) break;
+    }
+}
+
 } // namespace
 
 std::string namesAndComments(const std::string& seedText) {
@@ -326,15 +346,24 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
         followFlow(inputs, routines, map, startsAt(freeTargets(inputs, map)), true);
         if (countRoles(map, first).code == before.code) break;
     }
+    // The calls with in-line parameters left among them (error exits): the call and its
+    // parameters alone, after the rounds, so that no code is found from them in turn.
+    std::vector<PathStart> calls = startsAt(freeParameterCalls(inputs, map, routines));
+    for (PathStart& call : calls) call.callOnly = true;
+    followFlow(inputs, routines, map, calls, true);
     classifyFreeBytes(inputs, map);
     startLinesAtTargets(inputs, map);
 
     writeRegions(inputs, map, first);
     labelFlowTargets(inputs, map);
-    for (int round = 0; round < MOST_SETTLING_ROUNDS; ++round) {
-        bool changed = settleOnce(inputs, map, first);
-        if (labelBodyTargets(inputs, first) > 0) changed = true;
-        if (!changed) break;
+    settle(inputs, map, first);
+    // Bytes left as they decode that, as the body now decodes, jump into a line: data.
+    LineReferences references;
+    collectReferences(inputs, addressOf(inputs.image, first), references);
+    if (bytesWhereLinesMiss(inputs, map, references)) {
+        startLinesAtTargets(inputs, map);
+        writeRegions(inputs, map, first);
+        settle(inputs, map, first);
     }
     return map;
 }

@@ -146,23 +146,28 @@ bool insideItem(const ImageMap& map, int64_t offset) {
 // Whether the line decoder reads [from, to) as code that refers to code: a call, jump or
 // GTO whose target is a reached instruction, a global of the system, or an instruction of
 // the stretch itself; and none whose target is inside a text or table (insideItem), or
-// inside the stretch or reached code but not at an instruction's start.
+// inside the stretch, or inside reached code but not at an instruction's start (or, for a
+// call, one of the prefixes merged in front of its opcode).
 bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_t to) {
     const ProgramImage& image = inputs.image;
     uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
     std::vector<bool> starts(static_cast<size_t>(to - from), false);
     std::vector<uint16_t> targets;
+    std::vector<bool> calls; // of each target: whether a JSB names it
     for (int64_t at = from; at < to;) {
         const FlowStep s = decodeStep(inputs, at, arp, drp);
         starts[static_cast<size_t>(at - from)] = true;
-        if (s.hasAddress && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto))
+        if (s.hasAddress && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto)) {
             targets.push_back(s.address);
+            calls.push_back(s.opcode == OPCODE_JSB_LITERAL);
+        }
         arp = s.arpAfter;
         drp = s.drpAfter;
         at += s.length;
     }
     bool refersToCode = false;
-    for (uint16_t address : targets) {
+    for (size_t i = 0; i < targets.size(); ++i) {
+        const uint16_t address = targets[i];
         const int64_t target = offsetOf(image, address);
         if (target >= from && target < to) {
             if (!starts[static_cast<size_t>(target - from)]) return false;
@@ -170,7 +175,10 @@ bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_
         } else if (insideItem(map, target)) {
             return false; // code does not jump into the middle of a text or table
         } else if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE) {
-            if (!map.itemStart[static_cast<size_t>(target)]) return false;
+            // A call may enter a routine past the prefixes of its first instruction; a
+            // relative jump (which bytes of data make every few bytes) only at a start.
+            if (!map.itemStart[static_cast<size_t>(target)] && !(calls[i] && entersReachedCode(map, target)))
+                return false;
             refersToCode = true;
         } else if (findGlobalByValue(inputs.globals, image, address, true) != nullptr) {
             refersToCode = true;
@@ -191,10 +199,41 @@ struct ContentRule {
 constexpr ContentRule IN_DATA = {SHORTEST_ZEROS, SHORTEST_ASC, SHORTEST_ASP, true};
 constexpr ContentRule IN_CODE = {4, 8, 6, false};
 
+// Whether the word at the offset points at code: a reached instruction of the image, or a
+// global of the system outside it (a routine of another ROM).
+bool pointsAtCode(DecodeInputs& inputs, const ImageMap& map, int64_t offset) {
+    const uint16_t address = imageWord(inputs.image, offset);
+    const int64_t target = offsetOf(inputs.image, address);
+    if (inImage(map, target))
+        return map.role[static_cast<size_t>(target)] == ROLE_CODE && map.itemStart[static_cast<size_t>(target)];
+    return findGlobalByValue(inputs.globals, inputs.image, address, false) != nullptr;
+}
+
+// The words from `at` (free, below `end`) that form a table of addresses: as many in a row
+// as point at code, when there are at least three and two of them name routines of other
+// ROMs (which text hits by chance far more rarely than the code of the image). Returns the
+// table's length in bytes, 0 when there is none.
+int64_t addressTableAt(DecodeInputs& inputs, const ImageMap& map, int64_t at, int64_t end) {
+    constexpr int SHORTEST_TABLE = 3;
+    constexpr int FOREIGN_WORDS = 2;
+    int words = 0, foreign = 0;
+    for (int64_t o = at; o + WORD_BYTES <= end && pointsAtCode(inputs, map, o); o += WORD_BYTES) {
+        ++words;
+        if (!inImage(map, offsetOf(inputs.image, imageWord(inputs.image, o)))) ++foreign;
+    }
+    return words >= SHORTEST_TABLE && foreign >= FOREIGN_WORDS ? words * WORD_BYTES : 0;
+}
+
 // The item that the bytes at `at` (free, below `end`) read as, claimed; returns its length,
-// 0 when the byte is left for BYT or code.
-int64_t claimByContent(const ProgramImage& image, ImageMap& map, int64_t at, int64_t end, const ContentRule& rule) {
+// 0 when the byte is left for BYT or code. A table of addresses goes before text.
+int64_t claimByContent(DecodeInputs& inputs, ImageMap& map, int64_t at, int64_t end, const ContentRule& rule) {
+    const ProgramImage& image = inputs.image;
     auto byte = [&](int64_t o) { return imageByte(image, o); };
+    if (rule.words) {
+        const int64_t table = addressTableAt(inputs, map, at, end);
+        for (int64_t o = at; o < at + table; o += WORD_BYTES) claimData(map, o, WORD_BYTES, KIND_DEF, 0);
+        if (table > 0) return table;
+    }
     int64_t run = at;
     while (run < end && byte(run) == 0 && run - at < LONGEST_COUNT) ++run;
     if (run - at >= rule.zeros) {
@@ -212,10 +251,12 @@ int64_t claimByContent(const ProgramImage& image, ImageMap& map, int64_t at, int
         claimData(map, at, length, KIND_ASC, static_cast<uint16_t>(length));
         return length;
     }
-    if (rule.words && at + WORD_BYTES <= end) {
+    // A word right behind a JSB opcode among the same bytes is the call's address.
+    const bool calledAddress = at > 0 && byte(at - 1) == OPCODE_JSB_LITERAL &&
+                               map.role[static_cast<size_t>(at - 1)] == ROLE_FREE;
+    if (rule.words && !calledAddress && at + WORD_BYTES <= end) {
         const int64_t target = offsetOf(image, imageWord(image, at));
-        if (inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_CODE &&
-            map.itemStart[static_cast<size_t>(target)]) {
+        if (inImage(map, target) && pointsAtCode(inputs, map, at)) {
             claimData(map, at, WORD_BYTES, KIND_DEF, 0);
             return WORD_BYTES;
         }
@@ -259,21 +300,16 @@ std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map
     return starts;
 }
 
-std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
+std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map) {
     const ProgramImage& image = inputs.image;
     std::vector<bool> wanted(static_cast<size_t>(map.size), false);
-    for (int64_t at = 0; at < map.size;) {
-        if (map.role[static_cast<size_t>(at)] != ROLE_FREE) {
-            ++at;
-            continue;
-        }
+    for (const auto& [from, to] : freeRuns(map)) {
         uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
-        while (at < map.size && map.role[static_cast<size_t>(at)] == ROLE_FREE) {
+        for (int64_t at = from; at < to;) {
             const FlowStep s = decodeStep(inputs, at, arp, drp);
             const int64_t target = offsetOf(image, s.address);
             const bool transfer = s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto;
-            if (s.hasAddress && transfer && inImage(map, target) && map.role[static_cast<size_t>(target)] == ROLE_FREE)
-                wanted[static_cast<size_t>(target)] = true;
+            if (s.hasAddress && transfer && inImage(map, target)) wanted[static_cast<size_t>(target)] = true;
             arp = s.arpAfter;
             drp = s.drpAfter;
             at += s.length;
@@ -286,15 +322,40 @@ std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
     return targets;
 }
 
+std::vector<int64_t> freeParameterCalls(DecodeInputs& inputs, const ImageMap& map,
+                                        const std::vector<InlineRoutine>& routines) {
+    std::vector<int64_t> calls;
+    for (const auto& [from, to] : freeRuns(map)) {
+        uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+        for (int64_t at = from; at < to;) {
+            const FlowStep s = decodeStep(inputs, at, arp, drp);
+            if (s.opcode == OPCODE_JSB_LITERAL && s.prefixBytes == 0 && inlineParametersAt(routines, s.address) &&
+                !inImage(map, offsetOf(inputs.image, s.address)))
+                calls.push_back(at);
+            arp = s.arpAfter;
+            drp = s.drpAfter;
+            at += s.length;
+        }
+    }
+    return calls;
+}
+
+std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
+    std::vector<int64_t> targets;
+    for (int64_t target : freeRunTargets(inputs, map)) {
+        if (map.role[static_cast<size_t>(target)] == ROLE_FREE) targets.push_back(target);
+    }
+    return targets;
+}
+
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
-    const ProgramImage& image = inputs.image;
     // Each run is classified within its own bounds, so the runs found first stay the same.
     for (auto [at, end] : freeRuns(map)) {
         // In a run that reads as code as a whole, only long texts and zero runs are data.
         const ContentRule& rule = readsAsCode(inputs, map, at, end) ? IN_CODE : IN_DATA;
         int64_t rest = at;
         while (at < end) {
-            int64_t length = claimByContent(image, map, at, end, rule);
+            int64_t length = claimByContent(inputs, map, at, end, rule);
             if (length == 0) {
                 ++at;
                 continue;
@@ -313,4 +374,33 @@ void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
         if (!readsAsCode(inputs, map, from, to)) notCode.push_back({from, to});
     }
     for (const auto& [from, to] : notCode) settleRest(inputs, map, from, to);
+}
+
+bool bytesWhereLinesMiss(DecodeInputs& inputs, ImageMap& map, const LineReferences& references) {
+    const ProgramImage& image = inputs.image;
+    std::vector<bool> lineStart(static_cast<size_t>(map.size), false);
+    for (uint16_t address : references.lineStarts) {
+        const int64_t at = offsetOf(image, address);
+        if (inImage(map, at)) lineStart[static_cast<size_t>(at)] = true;
+    }
+    std::vector<bool> missing(static_cast<size_t>(map.size), false);
+    for (const LineReference& reference : references.references) {
+        if (reference.kind != REF_JSB && reference.kind != REF_JUMP && reference.kind != REF_GTO) continue;
+        const int64_t line = offsetOf(image, reference.line);
+        const int64_t target = offsetOf(image, reference.target);
+        if (!inImage(map, line) || map.role[static_cast<size_t>(line)] != ROLE_FREE) continue;
+        if (inImage(map, target) && !lineStart[static_cast<size_t>(target)]) missing[static_cast<size_t>(line)] = true;
+    }
+    bool changed = false;
+    for (const auto& [from, to] : freeRuns(map)) {
+        bool misses = false;
+        for (int64_t o = from; o < to; ++o) misses = misses || missing[static_cast<size_t>(o)];
+        if (!misses) continue;
+        for (int64_t at = from; at < to; at += LONGEST_COUNT) {
+            const int64_t length = to - at < LONGEST_COUNT ? to - at : LONGEST_COUNT;
+            claimData(map, at, length, KIND_BYT, static_cast<uint16_t>(length));
+        }
+        changed = true;
+    }
+    return changed;
 }

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "analysis/image_map.h"
+#include "analysis/inline_parameters.h"
+#include "disasm/line_references.h"
 #include "annotations/seeding.h"
 #include "inputs/program_image.h"
 
@@ -33,6 +35,16 @@ void markChecksums(const ProgramImage& image, ImageMap& map);
 // jumps to code (a reached instruction, a global, or an instruction of the run itself).
 std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map);
 
+// Every byte that a jump, JSB or GTO of the free bytes, read as the line decoder reads
+// each run of them from its start, names.
+std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map);
+
+// The calls of the system's routines with in-line parameters (ERROR, ROMJSB: outside the
+// image) among the free bytes, read as the line decoder reads each run of them from its
+// start: code that no path reaches (an error exit), whose parameters the flow takes.
+std::vector<int64_t> freeParameterCalls(DecodeInputs& inputs, const ImageMap& map,
+                                        const std::vector<InlineRoutine>& routines);
+
 // The free bytes that a jump, JSB or GTO of the free bytes, read as the line decoder reads
 // them, names: where code that no path reaches may start.
 std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map);
@@ -45,3 +57,8 @@ std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map);
 // jumps into the middle of no text or table: a run left as code that does, once the data
 // is classified, is BYT (only those: not the runs that jump into them in turn).
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map);
+
+// The last word on bytes left to decode as today: a run of them with a line (as the body
+// decodes, `references`) whose jump, call or GTO lands inside a line of the image is no
+// code, and becomes BYT. Returns whether any did.
+bool bytesWhereLinesMiss(DecodeInputs& inputs, ImageMap& map, const LineReferences& references);

@@ -1,6 +1,7 @@
 // The flow of control through the image (flow.h).
 #include "analysis/flow.h"
 
+#include <map>
 #include <string>
 #include <utility>
 
@@ -20,8 +21,13 @@ struct Walker {
     ImageMap& map;
     std::vector<bool> reached; // an instruction start some path has come to
     std::vector<PathStart> pending;
+    // The paths behind calls, which know nothing of the register pointers: taken after
+    // every other path, so that an instruction that a jump reaches with the pointers known
+    // is decoded with them first.
+    std::vector<PathStart> behindCalls;
     std::vector<PathStart> tableTargets; // followed afterwards, each on trial
     int conflicts = 0; // paths that ran into data or into the middle of an instruction
+    std::map<int64_t, PathStart> exits; // the routines' pointers at their returns, once found
 };
 
 int64_t offsetOfAddress(const ProgramImage& image, uint16_t address) {
@@ -54,8 +60,13 @@ int64_t takeParameters(Walker& w, const InlineParameters& parameters, int64_t af
     int64_t at = after;
     // The first word is followed by the number of the ROM its address belongs to: the
     // system's (0), the image's own, or another ROM's, which no label of this image names.
-    for (int i = 0; i < parameters.definitionWords; ++i, at += WORD_BYTES)
+    for (int i = 0; i < parameters.definitionWords; ++i, at += WORD_BYTES) {
         claimData(w.map, at, WORD_BYTES, KIND_DEF, 0, i == 0);
+        // A routine of the image's own: an entry point on trial, as a table's.
+        if (i == 0 && ownRomDefinition(w.inputs.image, at))
+            w.tableTargets.push_back({offsetOfAddress(w.inputs.image, imageWord(w.inputs.image, at)),
+                                      REGISTER_UNKNOWN, REGISTER_UNKNOWN, false});
+    }
     for (int i = 0; i < parameters.bytes; ++i, ++at) claimData(w.map, at, 1, KIND_BYT, 0);
     return at;
 }
@@ -71,40 +82,13 @@ FlowStep lonePrefixStep(const ProgramImage& image, int64_t offset, uint8_t arp, 
 }
 
 // A path that comes to a prefix merged into a reached instruction, or to its opcode:
-// the prefixes in front of the offset become items of their own. Returns whether it did.
+// the prefixes split off there (flow.h), and the new items counted as reached.
 bool splitAtPrefix(Walker& w, int64_t offset) {
-    ImageMap& map = w.map;
-    for (int64_t first = offset - 1; first >= offset - 2 && first >= 0; --first) {
-        const size_t f = static_cast<size_t>(first);
-        if (!w.reached[f]) continue;
-        const int64_t split = offset - first;
-        if (split > map.prefixBytes[f]) return false;
-        const size_t at = static_cast<size_t>(offset);
-        map.codeLength[at] = static_cast<uint8_t>(map.codeLength[f] - split);
-        map.prefixBytes[at] = static_cast<uint8_t>(map.prefixBytes[f] - split);
-        map.arp[at] = map.arp[f];
-        map.drp[at] = map.drp[f];
-        map.itemStart[at] = true;
-        w.reached[at] = true;
-        for (int64_t o = first; o < offset; ++o) {
-            const size_t p = static_cast<size_t>(o);
-            FlowStep alone = lonePrefixStep(w.inputs.image, o, map.arp[p], map.drp[p]);
-            map.itemStart[p] = true;
-            w.reached[p] = true;
-            map.codeLength[p] = 1;
-            map.prefixBytes[p] = 0;
-            map.lonePrefix[p] = true;
-            if (o + 1 < offset) {
-                map.arp[p + 1] = alone.arpAfter;
-                map.drp[p + 1] = alone.drpAfter;
-            } else {
-                map.arp[at] = alone.arpAfter;
-                map.drp[at] = alone.drpAfter;
-            }
-        }
-        return true;
+    if (!splitMergedPrefixes(w.inputs.image, w.map, offset)) return false;
+    for (int64_t o = offset - MOST_MERGED_PREFIXES; o <= offset; ++o) {
+        if (inImage(w.map, o) && w.map.itemStart[static_cast<size_t>(o)]) w.reached[static_cast<size_t>(o)] = true;
     }
-    return false;
+    return true;
 }
 
 // Whether a reached instruction starts among the prefixes that the instruction at the
@@ -125,6 +109,65 @@ bool runsAcrossPinned(const ImageMap& map, int64_t offset, int64_t length) {
 }
 
 
+
+// The register pointers that the routine at the offset returns with: those that every RTN
+// it comes to agrees on, found along its paths from an entry with nothing known (calls
+// stepped over, leaving what the called routine of the image returns with; JMP followed;
+// a GTO leaves for another routine, an error exit as a rule, and ends its path). Unknown where they disagree,
+// where it comes to no RTN, or where its paths leave the image or grow too long.
+PathStart exitPointers(Walker& w, int64_t routine) {
+    constexpr int MOST_STEPS = 256;
+    if (auto found = w.exits.find(routine); found != w.exits.end()) return found->second;
+    PathStart exit{routine, REGISTER_UNKNOWN, REGISTER_UNKNOWN};
+    w.exits[routine] = exit; // nothing known while its own paths call it
+    const ProgramImage& image = w.inputs.image;
+    std::vector<bool> seen(static_cast<size_t>(w.map.size), false);
+    std::vector<PathStart> paths{{routine, REGISTER_UNKNOWN, REGISTER_UNKNOWN}};
+    bool returns = false, agree = true;
+    uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+    for (int steps = 0; !paths.empty() && agree; ++steps) {
+        const PathStart at = paths.back();
+        paths.pop_back();
+        if (!inImage(w.map, at.offset) || steps >= MOST_STEPS) {
+            agree = false;
+            break;
+        }
+        if (seen[static_cast<size_t>(at.offset)]) continue;
+        seen[static_cast<size_t>(at.offset)] = true;
+        const FlowStep s = decodeStep(w.inputs, at.offset, at.arp, at.drp);
+        const int64_t next = at.offset + s.length;
+        const int64_t target = s.hasAddress ? offsetOfAddress(image, s.address) : -1;
+        if (s.opcode == OPCODE_RTN) {
+            arp = returns ? merged(arp, at.arp) : at.arp;
+            drp = returns ? merged(drp, at.drp) : at.drp;
+            returns = true;
+        } else if (s.isGto) {
+            continue; // into another routine (an error exit), whose returns are its own
+        } else if (s.opcode >= FIRST_JUMP) {
+            paths.push_back({target, s.arpAfter, s.drpAfter});
+            if (s.opcode != OPCODE_JMP) paths.push_back({next, s.arpAfter, s.drpAfter});
+        } else if (s.opcode == OPCODE_JSB_LITERAL || s.opcode == OPCODE_JSB_INDEXED) {
+            const InlineParameters* parameters =
+                s.opcode == OPCODE_JSB_LITERAL ? inlineParametersAt(w.routines, s.address) : nullptr;
+            // A routine that reports an error may not come back: its callers end there.
+            PathStart behind{next, REGISTER_UNKNOWN, REGISTER_UNKNOWN};
+            if (s.opcode == OPCODE_JSB_LITERAL && inImage(w.map, target)) {
+                const PathStart returned = exitPointers(w, target);
+                behind.arp = returned.arp;
+                behind.drp = returned.drp;
+            }
+            if (parameters == nullptr) paths.push_back(behind);
+        } else {
+            paths.push_back({next, s.arpAfter, s.drpAfter});
+        }
+    }
+    if (returns && agree) {
+        exit.arp = arp;
+        exit.drp = drp;
+    }
+    w.exits[routine] = exit;
+    return exit;
+}
 
 // Marks the instruction at the start and queues where its paths go.
 void step(Walker& w, const PathStart& start) {
@@ -192,15 +235,22 @@ void step(Walker& w, const PathStart& start) {
         addPath(w, target, arp, drp, true);
         const InlineParameters* parameters = inlineParametersAt(w.routines, s.address);
         int64_t behind = parameters ? takeParameters(w, *parameters, next) : next;
-        if (behind >= 0) {
+        if (behind >= 0 && !start.callOnly) {
             const bool mayEnd = parameters != nullptr;
-            w.pending.push_back({behind, REGISTER_UNKNOWN, REGISTER_UNKNOWN, mayEnd});
+            // Behind the call, the pointers the routine returns with (one of the image's).
+            PathStart exit{behind, REGISTER_UNKNOWN, REGISTER_UNKNOWN, mayEnd};
+            if (!mayEnd && inImage(map, target)) {
+                const PathStart returned = exitPointers(w, target);
+                exit.arp = returned.arp;
+                exit.drp = returned.drp;
+            }
+            w.behindCalls.push_back(exit);
         }
         return;
     }
     if (s.opcode == OPCODE_JSB_INDEXED) {
         followTable(w, s.address);
-        addPath(w, next, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false);
+        w.behindCalls.push_back({next, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false});
         return;
     }
     // LDMD Rn,Xm,TABLE followed by JSB Xn,...: a call through a table of address words.
@@ -275,12 +325,46 @@ void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& rou
     }
 }
 
+bool ownRomDefinition(const ProgramImage& image, int64_t offset) {
+    constexpr uint32_t OPTION_ROM_WINDOW = 060000;
+    const int64_t target = offsetOfAddress(image, imageWord(image, offset));
+    return image.base >= OPTION_ROM_WINDOW && imageByte(image, offset + WORD_BYTES) == image.romNumber &&
+           target >= 0 && target < static_cast<int64_t>(image.size);
+}
+
 bool looksLikeData(const ProgramImage& image, int64_t offset) {
     constexpr int PREFIXES_IN_A_ROW = 4;
     for (int i = 0; i < PREFIXES_IN_A_ROW; ++i) {
         if (!isPrefixByte(imageByte(image, offset + i))) return false;
     }
     return true;
+}
+
+bool splitMergedPrefixes(const ProgramImage& image, ImageMap& map, int64_t offset) {
+    for (int64_t first = offset - 1; first >= offset - MOST_MERGED_PREFIXES && first >= 0; --first) {
+        const size_t f = static_cast<size_t>(first);
+        if (map.role[f] != ROLE_CODE || !map.itemStart[f]) continue;
+        const int64_t split = offset - first;
+        if (split > map.prefixBytes[f]) return false;
+        const size_t at = static_cast<size_t>(offset);
+        map.codeLength[at] = static_cast<uint8_t>(map.codeLength[f] - split);
+        map.prefixBytes[at] = static_cast<uint8_t>(map.prefixBytes[f] - split);
+        map.arp[at] = map.arp[f];
+        map.drp[at] = map.drp[f];
+        map.itemStart[at] = true;
+        for (int64_t o = first; o < offset; ++o) {
+            const size_t p = static_cast<size_t>(o);
+            FlowStep alone = lonePrefixStep(image, o, map.arp[p], map.drp[p]);
+            map.itemStart[p] = true;
+            map.codeLength[p] = 1;
+            map.prefixBytes[p] = 0;
+            map.lonePrefix[p] = true;
+            map.arp[p + 1] = alone.arpAfter;
+            map.drp[p + 1] = alone.drpAfter;
+        }
+        return true;
+    }
+    return false;
 }
 
 FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp) {
@@ -317,16 +401,20 @@ FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t d
 
 namespace {
 
-// Follows the paths from one start to their ends; returns the walker's findings.
+// Follows the paths from the starts (taken in order) to their ends; returns the walker's
+// findings.
 Walker walkFrom(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
-                const PathStart& start) {
-    Walker w{inputs, routines, map, std::vector<bool>(static_cast<size_t>(map.size), false), {}, {}, 0};
+                const std::vector<PathStart>& starts) {
+    Walker w{inputs, routines, map, std::vector<bool>(static_cast<size_t>(map.size), false), {}, {}, {}, 0, {}};
     for (size_t o = 0; o < w.reached.size(); ++o) w.reached[o] = map.role[o] == ROLE_CODE && map.itemStart[o];
-    if (inImage(map, start.offset)) map.isTarget[static_cast<size_t>(start.offset)] = true;
-    w.pending.push_back(start);
-    while (!w.pending.empty()) {
-        PathStart next = w.pending.back();
-        w.pending.pop_back();
+    for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
+        if (inImage(map, it->offset)) map.isTarget[static_cast<size_t>(it->offset)] = true;
+        w.pending.push_back(*it);
+    }
+    while (!w.pending.empty() || !w.behindCalls.empty()) {
+        std::vector<PathStart>& from = w.pending.empty() ? w.behindCalls : w.pending;
+        PathStart next = from.back();
+        from.pop_back();
         if (inImage(map, next.offset)) step(w, next);
     }
     return w;
@@ -343,6 +431,17 @@ void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines
         if (!onTrial) map.pinned[static_cast<size_t>(it->offset)] = true;
     }
     std::vector<bool> trial(queue.size(), onTrial);
+    // Starts not on trial are walked together: the paths behind every call wait for all the
+    // jumps of all of them.
+    if (!onTrial && !queue.empty()) {
+        Walker w = walkFrom(inputs, routines, map, std::vector<PathStart>(queue.rbegin(), queue.rend()));
+        queue.clear();
+        trial.clear();
+        for (auto it = w.tableTargets.rbegin(); it != w.tableTargets.rend(); ++it) {
+            queue.push_back(*it);
+            trial.push_back(true);
+        }
+    }
     while (!queue.empty()) {
         const PathStart start = queue.back();
         const bool tried = trial.back();
@@ -351,7 +450,7 @@ void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines
         if (!inImage(map, start.offset)) continue;
         ImageMap before;
         if (tried) before = map;
-        Walker w = walkFrom(inputs, routines, map, start);
+        Walker w = walkFrom(inputs, routines, map, {start});
         if (tried && w.conflicts > 0) {
             map = std::move(before);
             continue;

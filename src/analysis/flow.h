@@ -24,6 +24,9 @@ struct PathStart {
     // back there, so data or an instruction there ends the path without counting against
     // its start.
     bool mayEnd = false;
+    // A call of a routine with in-line parameters among bytes that no path reaches: the
+    // call and its parameters alone, the bytes behind them left to the rest.
+    bool callOnly = false;
 };
 
 // One instruction as the decoder reads it at an offset with the given register pointers.
@@ -52,9 +55,19 @@ void addReturnByteReaders(DecodeInputs& inputs, std::vector<InlineRoutine>& rout
 // (an error routine of the ROM's own that ends in a jump to ERROR+).
 void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& routines);
 
+// Whether the address word of a ROMJSB call at the offset names a routine of the image
+// itself: an option ROM's, with its own number in the byte behind the word.
+bool ownRomDefinition(const ProgramImage& image, int64_t offset);
+
 // Whether the bytes at an entry point are no instruction's: four prefix bytes in a row,
 // which code never has (text, a table of numbers).
 bool looksLikeData(const ProgramImage& image, int64_t offset);
+
+// Where a path comes to a prefix merged in front of a reached instruction's opcode, or to
+// the opcode: the prefixes from the one before the offset back split off as items of their
+// own (lone prefixes, which the listing writes as .drp), so that a line starts at the
+// offset. Returns whether it did.
+bool splitMergedPrefixes(const ProgramImage& image, ImageMap& map, int64_t offset);
 
 // Follows every path from the starts (and from the targets found on the way) through the
 // free bytes of the map, marking what it reaches. A start on trial, and each target of a

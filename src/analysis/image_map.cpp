@@ -28,6 +28,15 @@ bool isFreeRange(const ImageMap& map, int64_t offset, int64_t length) {
     return true;
 }
 
+bool entersReachedCode(const ImageMap& map, int64_t offset) {
+    for (int64_t first = offset; first >= 0 && first >= offset - MOST_MERGED_PREFIXES; --first) {
+        const size_t f = static_cast<size_t>(first);
+        if (!inImage(map, first) || map.role[f] != ROLE_CODE) return false;
+        if (map.itemStart[f]) return offset - first <= map.prefixBytes[f];
+    }
+    return false;
+}
+
 bool claimData(ImageMap& map, int64_t offset, int64_t length, AnnotationKind kind, uint16_t count,
                bool ofRom) {
     if (!isFreeRange(map, offset, length)) return false;

@@ -48,6 +48,13 @@ inline bool inImage(const ImageMap& map, int64_t offset) { return offset >= 0 &&
 // Whether [offset, offset + length) lies in the image and is free.
 bool isFreeRange(const ImageMap& map, int64_t offset, int64_t length);
 
+// The most ARP and DRP bytes the decoder merges in front of an opcode.
+constexpr int64_t MOST_MERGED_PREFIXES = 2;
+
+// Whether a path may come to the offset in reached code: at an instruction's start, or at
+// one of the prefixes merged in front of its opcode (the flow then splits them off).
+bool entersReachedCode(const ImageMap& map, int64_t offset);
+
 // Marks a data item of `length` bytes at `offset` when all its bytes are free; returns
 // whether it did. `count` is what its directive carries (BYT, ASC, BSZ).
 bool claimData(ImageMap& map, int64_t offset, int64_t length, AnnotationKind kind, uint16_t count,
