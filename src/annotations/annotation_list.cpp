@@ -214,6 +214,10 @@ void setComment(AnnotationList& list, Annotation& record, std::string_view text)
     record.comment = std::string_view(kept, text.size());
 }
 
+void reserveLabels(AnnotationList& list, size_t count) {
+    reserveKeys(list.byLabel, count);
+}
+
 void setLabel(AnnotationList& list, Annotation& record, const char* label) {
     unfileLabel(list, &record);
     copyName(record.label, label);

@@ -156,6 +156,9 @@ inline bool isSymbol(const Annotation& record) { return record.kind == KIND_DAD 
 // leaves it without one).
 void setComment(AnnotationList& list, Annotation& record, std::string_view text);
 
+// Makes room in the label index for about `count` labels at once (an empty list only).
+void reserveLabels(AnnotationList& list, size_t count);
+
 // Replaces the label of a record in the list (keeps the label index right); does not report.
 void setLabel(AnnotationList& list, Annotation& record, const char* label);
 
