@@ -205,7 +205,8 @@ void setComment(AnnotationList& list, Annotation& record, std::string_view text)
     }
     if (list.textBlocks.empty() || list.textBlockSize - list.textBlockUsed < text.size()) {
         list.textBlockSize = std::max(TEXT_BLOCK_SIZE, text.size());
-        list.textBlocks.push_back(std::make_unique<char[]>(list.textBlockSize));
+        // Not zeroed first: every byte of a block is written before a comment shows it.
+        list.textBlocks.push_back(std::make_unique_for_overwrite<char[]>(list.textBlockSize));
         list.textBlockUsed = 0;
     }
     char* kept = list.textBlocks.back().get() + list.textBlockUsed;
