@@ -4,13 +4,17 @@
 // largest work the tool gets (a 64 KB image with an annotation for every few bytes), set
 // against its floor: reading the same image and listing and writing a file of the new
 // listing's size. The whole run is timed twice: inside this process, and as the tool's
-// own process against a floor program's. Run: build/bench/korvand_bench
+// own process against a floor program's (which also flushes its file, renames it into
+// place and flushes the folder, as a safe run must), at 8 KB, 64 KB and a listing of
+// 10 MB. Run: build/bench/korvand_bench
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -108,7 +112,12 @@ std::string userAnnotations(uint32_t size, double density) {
         switch (i % 4) {
         case 0: std::snprintf(line, sizeof line, ".lab %o L%06o", address, static_cast<unsigned>(i)); break;
         case 1: std::snprintf(line, sizeof line, ".eol %o what the code at %o does", address, address); break;
-        case 2: std::snprintf(line, sizeof line, ".com %o 0 a note before %o", address, address); break;
+        // Each round of four annotations for every byte of the image numbers its notes after
+        // the last round's, so that an address may get more than one.
+        case 2:
+            std::snprintf(line, sizeof line, ".com %o %o a note before %o", address,
+                          static_cast<unsigned>(i) / (4 * size), address);
+            break;
         default:
             switch (rng() % 4) {
             case 0: std::snprintf(line, sizeof line, ".byt %o %o", address, static_cast<unsigned>(1 + rng() % 8)); break;
@@ -261,49 +270,87 @@ BENCHMARK(BM_ChainImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // ---- Whole processes ----
 
+// What one process took: its CPU time (user and system, as the system counts them for
+// it) and its time from start to end.
+struct ProcessTimes {
+    double cpu = 0;
+    double wall = 0;
+};
+
+double secondsIn(const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
+
 // Starts the program with these arguments and waits for it; false unless it ends with 0.
-bool runProgram(std::vector<std::string> arguments) {
+bool runProgram(std::vector<std::string> arguments, ProcessTimes& times) {
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
     pid_t child;
     if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
     int status = 0;
-    if (waitpid(child, &status, 0) != child) return false;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return false;
+    times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    times.cpu = secondsIn(usage.ru_utime) + secondsIn(usage.ru_stime);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// How densely the 64 KB image is annotated for a listing of 10 MB.
+constexpr double DENSITY_10MB = 8.0;
+
+// A whole-process case: the image's size and how densely it is annotated.
+struct ProcessCase {
+    uint32_t imageSize;
+    double density;
+};
+
 // The tool started as a user starts it, `korvand rom.bin -a1 -q`, against its floor
-// started the same way: a program that reads the image and the listing and writes a file
-// of the listing's size, and nothing else. Each is timed from its start to its end.
-void wholeProcess(benchmark::State& state, uint32_t size) {
-    Workload work(size, 0.75);
+// started the same way: a program that does what a run that keeps the listing safe must
+// do at least (floor_copy.cpp). They take turns, round by round, so that both see the
+// machine in the same state, and each reports the medians of its rounds: CPU time (user
+// and system) and wall time. `times_floor` is the run's CPU time over the floor's.
+void BM_WholeProcess(benchmark::State& state, ProcessCase process) {
+    Workload work(process.imageSize, process.density);
     // Both start in the workload's folder, as a user works in the listing's folder.
     const fs::path before = fs::current_path();
     fs::current_path(work.folder);
-    double runs = 0;
-    double floors = 0;
+    std::vector<double> runCpu, runWall, floorCpu, floorWall;
     for (auto _ : state) {
-        state.PauseTiming();
-        floors += secondsOf([&] {
-            if (!runProgram({FLOOR_BINARY, "rom.bin", "rom.lst", "floor.out",
-                             std::to_string(work.listingSize)}))
-                std::abort();
-        });
-        state.ResumeTiming();
-        runs += secondsOf([&] {
-            if (!runProgram({KORVAND_BINARY, "rom.bin", "-a1", "-q"})) std::abort();
-        });
+        ProcessTimes floor, run;
+        if (!runProgram({FLOOR_BINARY, "rom.bin", "rom.lst", "floor.out", std::to_string(work.listingSize)},
+                        floor) ||
+            !runProgram({KORVAND_BINARY, "rom.bin", "-a1", "-q"}, run))
+            std::abort();
+        floorCpu.push_back(floor.cpu);
+        floorWall.push_back(floor.wall);
+        runCpu.push_back(run.cpu);
+        runWall.push_back(run.wall);
+        state.SetIterationTime(run.wall);
     }
     fs::current_path(before);
+    const double milliseconds = 1000;
     state.counters["listing_bytes"] = static_cast<double>(work.listingSize);
-    state.counters["times_floor"] = runs / floors;
+    state.counters["run_cpu_ms"] = median(runCpu) * milliseconds;
+    state.counters["floor_cpu_ms"] = median(floorCpu) * milliseconds;
+    state.counters["run_wall_ms"] = median(runWall) * milliseconds;
+    state.counters["floor_wall_ms"] = median(floorWall) * milliseconds;
+    state.counters["times_floor"] = median(runCpu) / median(floorCpu);
+    state.counters["times_floor_wall"] = median(runWall) / median(floorWall);
 }
-
-void BM_WholeProcess(benchmark::State& state) {
-    wholeProcess(state, static_cast<uint32_t>(state.range(0)));
-}
-BENCHMARK(BM_WholeProcess)->Arg(8192)->Arg(65536)->Unit(benchmark::kMillisecond);
+// An 8 KB and a 64 KB image with an annotation for every 1.33 bytes, and the 64 KB image
+// annotated densely enough for a listing of 10 MB. The Time column is the run's wall time.
+BENCHMARK_CAPTURE(BM_WholeProcess, image_8k, ProcessCase{8192, 0.75})
+    ->Iterations(301)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeProcess, image_64k, ProcessCase{65536, 0.75})
+    ->Iterations(101)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WholeProcess, listing_10mb, ProcessCase{65536, DENSITY_10MB})
+    ->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -35,9 +35,15 @@ Annotation* recordsLabelled(const AnnotationList& list, const char* name) {
     return first == nullptr ? nullptr : *first;
 }
 
+constexpr size_t BITS = 64;
+
 // Files the record under its label (or, for a symbol without a name, among the unnamed).
 void fileLabel(AnnotationList& list, Annotation* record) {
     uint64_t key;
+    if (record->label[0] != 0 && keySeq(record->key) == SEQ_ADDRESS && !list.labelled.empty()) {
+        const uint32_t address = keyAddress(record->key);
+        list.labelled[address / BITS] |= uint64_t(1) << (address % BITS);
+    }
     if (record->label[0] != 0 && labelKey(record->label, key)) {
         Annotation*& first = keyEntry(list.byLabel, key, static_cast<Annotation*>(nullptr));
         record->sameLabel = first;
@@ -94,7 +100,6 @@ void linkBefore(AnnotationList& list, Annotation* record, Annotation* before) {
 
 constexpr size_t ADDRESSES = 0x10000;
 constexpr size_t TEXT_BLOCK_SIZE = 65536;
-constexpr size_t BITS = 64;
 
 // The last record of the nearest address below `address` that has records; none when
 // no address below it has any.
@@ -119,6 +124,7 @@ void linkInOrder(AnnotationList& list, Annotation* record) {
     if (list.byAddress.empty()) {
         list.byAddress.assign(ADDRESSES, AddressRecords());
         list.occupied.assign(ADDRESSES / BITS, 0);
+        list.labelled.assign(ADDRESSES / BITS, 0);
     }
     uint32_t address = keyAddress(record->key);
     Annotation*& first = list.byAddress[address].first;
@@ -199,13 +205,18 @@ void setComment(AnnotationList& list, Annotation& record, std::string_view text)
     }
     if (list.textBlocks.empty() || list.textBlockSize - list.textBlockUsed < text.size()) {
         list.textBlockSize = std::max(TEXT_BLOCK_SIZE, text.size());
-        list.textBlocks.push_back(std::make_unique<char[]>(list.textBlockSize));
+        // Not zeroed first: every byte of a block is written before a comment shows it.
+        list.textBlocks.push_back(std::make_unique_for_overwrite<char[]>(list.textBlockSize));
         list.textBlockUsed = 0;
     }
     char* kept = list.textBlocks.back().get() + list.textBlockUsed;
     std::copy(text.begin(), text.end(), kept);
     list.textBlockUsed += text.size();
     record.comment = std::string_view(kept, text.size());
+}
+
+void reserveLabels(AnnotationList& list, size_t count) {
+    reserveKeys(list.byLabel, count);
 }
 
 void setLabel(AnnotationList& list, Annotation& record, const char* label) {
@@ -241,4 +252,11 @@ Annotation* findAtKey(const AnnotationList& list, uint32_t key) {
         if (record == records.first) break;
     }
     return found;
+}
+
+const Annotation* labelledAt(const AnnotationList& list, uint32_t address) {
+    address &= 0xFFFF;
+    if (list.labelled.empty() || !(list.labelled[address / BITS] >> (address % BITS) & 1)) return nullptr;
+    const Annotation* record = findAtKey(list, addressKey(address));
+    return record != nullptr && record->label[0] != 0 ? record : nullptr;
 }

@@ -109,6 +109,11 @@ struct AnnotationList {
     // address is read in one place.
     std::vector<AddressRecords> byAddress;
     std::vector<uint64_t> occupied;
+    // A bit for every address whose code line's key a labelled record has carried: most
+    // operands name an address without a label, and this small table tells so without a
+    // look at the records. A bit is never cleared (a label may be replaced or taken off
+    // again), so a set bit only says where to look.
+    std::vector<uint64_t> labelled;
     // The DAD and EQU records in insertion order (symbols never change kind).
     std::vector<Annotation*> symbols;
     // Label (its at most eight bytes in upper case, packed into one number) -> every record
@@ -151,6 +156,9 @@ inline bool isSymbol(const Annotation& record) { return record.kind == KIND_DAD 
 // leaves it without one).
 void setComment(AnnotationList& list, Annotation& record, std::string_view text);
 
+// Makes room in the label index for about `count` labels at once (an empty list only).
+void reserveLabels(AnnotationList& list, size_t count);
+
 // Replaces the label of a record in the list (keeps the label index right); does not report.
 void setLabel(AnnotationList& list, Annotation& record, const char* label);
 
@@ -163,6 +171,9 @@ Annotation* findDadSymbol(const AnnotationList& list, const char* name);
 
 // The first record in list order whose key is not below `key`, if its key equals `key`.
 Annotation* findAtKey(const AnnotationList& list, uint32_t key);
+
+// What findAtKey(list, addressKey(address)) finds, when it carries a label; else none.
+const Annotation* labelledAt(const AnnotationList& list, uint32_t address);
 
 // Copies at most 8 characters of `text` into a name field.
 void copyName(char (&field)[NAME_MAX_LENGTH + 1], const char* text);

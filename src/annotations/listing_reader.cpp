@@ -30,6 +30,8 @@ const char* const MESSAGE_NAME_REFUSED =
 // No full-line comment read yet at an address (no comment key is this high).
 constexpr uint32_t NO_COMMENT = 0xFFFFFFFF;
 constexpr size_t ADDRESSES = 0x10000;
+// A listing carries a label for every few hundred of its bytes, even a densely labelled one.
+constexpr size_t LISTING_BYTES_PER_LABEL = 256;
 
 // Reading state of one call of readListing.
 struct Reader {
@@ -441,6 +443,9 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
 
 void readListing(AnnotationList& annotations, const Options& options, const ProgramImage& image,
                  char* text, size_t length) {
+    // The label index is sized once for the labels a listing of this size commonly has
+    // at most, rather than grown (each label moved again) step by step.
+    reserveLabels(annotations, length / LISTING_BYTES_PER_LABEL);
     // The lines are cut and read one at a time, with no table of them all.
     LineCursor lines = startLines(text, length);
     Reader reader{annotations, options, image, lines};

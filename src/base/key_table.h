@@ -52,6 +52,15 @@ Value* findKey(KeyTable<Value>& table, uint64_t key) {
     return const_cast<Value*>(findKey(static_cast<const KeyTable<Value>&>(table), key));
 }
 
+// Makes an empty table room for `count` keys at once, so that filing them moves none.
+template <typename Value>
+void reserveKeys(KeyTable<Value>& table, size_t count) {
+    if (!table.slots.empty()) return;
+    size_t slots = 64;
+    while (2 * (count + 1) > slots) slots *= 2;
+    table.slots.resize(slots);
+}
+
 // The value filed under the key, filed first as `initial` when the key is new.
 template <typename Value>
 Value& keyEntry(KeyTable<Value>& table, uint64_t key, const Value& initial) {

@@ -14,8 +14,8 @@ constexpr uint32_t ROM_WINDOW_START = 060000;
 
 // The code label at an address: a record at the address's code line with a label.
 const char* labelAt(const AnnotationList& list, uint16_t value) {
-    const Annotation* record = findAtKey(list, addressKey(value));
-    return record != nullptr && record->label[0] != 0 ? record->label : nullptr;
+    const Annotation* record = labelledAt(list, value);
+    return record != nullptr ? record->label : nullptr;
 }
 
 // The first DAD symbol of the listing with this value and ROM number.

@@ -2,6 +2,7 @@
 // the globals reader and the listing reader.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -15,25 +16,36 @@ struct LineTable {
     std::vector<char*> lines;
 };
 
-// Finds the line ends of a text (CR, LF, or CR LF as one) from positions that never go
-// back: the next CR and the next LF are each searched for again only once the position has
-// passed them, so every byte is looked at once for each, whatever line ends the text uses.
+// Finds the line ends of a text (CR, LF, or CR LF as one), from positions that only move
+// forward.
 struct LineEnds {
     static constexpr size_t NOT_SEARCHED = std::numeric_limits<size_t>::max();
     const char* text = nullptr;
     size_t length = 0;
-    size_t nextCr = NOT_SEARCHED;
-    size_t nextLf = NOT_SEARCHED;
 };
-// The first CR or LF at or after `from`, or `length` when there is none.
-inline size_t lineEndFrom(LineEnds& ends, size_t from) {
-    auto next = [&](char end) {
-        const void* found = std::memchr(ends.text + from, end, ends.length - from);
-        return found ? static_cast<size_t>(static_cast<const char*>(found) - ends.text) : ends.length;
-    };
-    if (ends.nextCr == LineEnds::NOT_SEARCHED || ends.nextCr < from) ends.nextCr = next('\r');
-    if (ends.nextLf == LineEnds::NOT_SEARCHED || ends.nextLf < from) ends.nextLf = next('\n');
-    return ends.nextCr < ends.nextLf ? ends.nextCr : ends.nextLf;
+// The first CR or LF at or after `from`, or `length` when there is none. One pass looks
+// for both, eight bytes at a time where eight remain: a line is a few dozen bytes, which
+// two searches of the library, one for each end, would each begin afresh.
+inline size_t lineEndFrom(const LineEnds& ends, size_t from) {
+    size_t at = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t ONES = 0x0101010101010101ull;
+        constexpr uint64_t HIGHS = 0x8080808080808080ull;
+        for (; at + 8 <= ends.length; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, ends.text + at, 8);
+            const uint64_t cr = word ^ (ONES * '\r');
+            const uint64_t lf = word ^ (ONES * '\n');
+            // The high bit of each zero byte of cr or lf (and perhaps of bytes after the
+            // first one): the lowest marks the first line end.
+            const uint64_t marks = (((cr - ONES) & ~cr) | ((lf - ONES) & ~lf)) & HIGHS;
+            if (marks != 0) return at + static_cast<size_t>(std::countr_zero(marks)) / 8;
+        }
+    }
+    for (; at < ends.length; ++at) {
+        if (ends.text[at] == '\r' || ends.text[at] == '\n') return at;
+    }
+    return ends.length;
 }
 // Where the line after a line end at `end` starts (`length` when the end is the text's).
 // CR LF is one line end; a CR alone or an LF alone is one too.

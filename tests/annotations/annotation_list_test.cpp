@@ -231,6 +231,34 @@ TEST(AnnotationListTest, FindAtKeyGivesTheFirstRecordWithExactlyThatKey) {
     EXPECT_EQ(findAtKey(list, 0), nullptr);
 }
 
+// labelledAt answers what findAtKey and a look at the label answer, whatever records of
+// every kind and key come and whatever labels are put on, replaced and taken off: comments,
+// symbols of the value and a second record of the same key among them.
+TEST(AnnotationListTest, LabelledAtAnswersAsFindAtKeyDoesWhileLabelsChange) {
+    AnnotationList list;
+    StdoutCapture capture; // duplicate labels are reported
+    std::mt19937 rng(29);
+    const AnnotationKind kinds[] = {KIND_LAB, KIND_COD, KIND_COM, KIND_DAD, KIND_EQU};
+    const uint32_t seqs[] = {0, 1, DAD_SEQ, EQU_SEQ, SEQ_ADDRESS, SEQ_ADDRESS};
+    const char* labels[] = {"", "", "L1", "L2", "LOOP"};
+    std::vector<Annotation*> records;
+    EXPECT_EQ(labelledAt(list, 3), nullptr);
+    for (int step = 0; step < 3000; ++step) {
+        const uint32_t address = rng() % 16;
+        if (records.empty() || rng() % 3 != 0) {
+            records.push_back(insert(list, keyAt(address, seqs[rng() % std::size(seqs)]),
+                                     labels[rng() % std::size(labels)], kinds[rng() % std::size(kinds)]));
+        } else {
+            setLabel(list, *records[rng() % records.size()], labels[rng() % std::size(labels)]);
+        }
+        for (uint32_t at = 0; at < 16; ++at) {
+            const Annotation* own = findAtKey(list, addressKey(at));
+            ASSERT_EQ(labelledAt(list, at), own != nullptr && own->label[0] != 0 ? own : nullptr)
+                << "step " << step << " address " << at;
+        }
+    }
+}
+
 TEST(AnnotationListTest, SetLabelMovesTheRecordBetweenNamesWithoutReport) {
     AnnotationList list;
     StdoutCapture capture;

@@ -31,4 +31,24 @@ TEST(KeyTable, FindsEveryKeyItWasGivenAndNoOther) {
     EXPECT_EQ(findKey(KeyTable<int>(), 5), nullptr);
 }
 
+// A table made room for some keys files that many without growing, and finds them all.
+TEST(KeyTable, RoomMadeAtOnceHoldsThatManyKeysWithoutGrowing) {
+    for (size_t count : {size_t(0), size_t(31), size_t(32), size_t(1000), size_t(20000)}) {
+        KeyTable<int> table;
+        reserveKeys(table, count);
+        const size_t slots = table.slots.size();
+        ASSERT_EQ(slots & (slots - 1), 0u) << count; // a power of two
+        for (size_t key = 0; key < count; ++key) keyEntry(table, key * 7919, static_cast<int>(key));
+        EXPECT_EQ(table.slots.size(), slots) << count;
+        for (size_t key = 0; key < count; ++key) {
+            const int* found = findKey(table, key * 7919);
+            ASSERT_NE(found, nullptr) << count << " " << key;
+            EXPECT_EQ(*found, static_cast<int>(key));
+        }
+        EXPECT_EQ(findKey(table, 1), nullptr);
+        reserveKeys(table, count * 4 + 100); // a table in use keeps its room
+        EXPECT_EQ(table.slots.size(), slots) << count;
+    }
+}
+
 } // namespace

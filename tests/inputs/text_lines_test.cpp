@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,32 @@ TEST(TextLinesTest, SplitsAtEveryKindOfLineEnd) {
     };
     for (const SplitCase& c : cases) {
         EXPECT_EQ(split(c.text), c.lines) << c.name;
+    }
+}
+
+// Line ends are looked for eight bytes at a time: every line end at every place of a word
+// and near the text's end, among bytes one bit away from CR and LF (and with the high bit
+// set), is found where a plain walk over the bytes finds it.
+TEST(TextLinesTest, SplitFindsEveryLineEndWhereverItFallsInTheText) {
+    const char alphabet[] = {'A', '\r', '\n', '\x8D', '\x8A', '\x0C', '\x0B', '\x0F', '\x09', '\0', '\xFF'};
+    std::mt19937 rng(13);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(rng() % 40, 'A');
+        for (char& c : text) c = alphabet[rng() % std::size(alphabet)];
+        // Where each line starts, walking byte by byte.
+        std::vector<size_t> starts;
+        for (size_t at = 0; at < text.size();) {
+            starts.push_back(at);
+            while (at < text.size() && text[at] != '\r' && text[at] != '\n') ++at;
+            if (at < text.size()) at += text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+        }
+        std::vector<char> buffer(text.begin(), text.end());
+        buffer.push_back(0);
+        LineTable table;
+        splitLines(buffer.data(), text.size(), table);
+        std::vector<size_t> found;
+        for (const char* line : table.lines) found.push_back(static_cast<size_t>(line - buffer.data()));
+        ASSERT_EQ(found, starts) << testing::PrintToString(text);
     }
 }
 
