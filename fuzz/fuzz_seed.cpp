@@ -13,8 +13,6 @@ namespace {
 
 const char* const TARGET = "seed target";
 
-constexpr uint32_t ROM_WINDOW_SIZE = 020000;
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
