@@ -123,10 +123,7 @@ void labelEveryTarget(DecodeInputs& inputs) {
         std::vector<uint16_t> targets = newTargets(body, inputs.annotations);
         if (labelTargets(inputs.annotations, inputs.options, image, inputs.globals, targets) == 0) break;
         // A target that got no label (every variant of its name taken) decodes as before.
-        std::erase_if(targets, [&](uint16_t target) {
-            const Annotation* record = findAtKey(inputs.annotations, addressKey(target));
-            return record == nullptr || record->label[0] == '\0';
-        });
+        std::erase_if(targets, [&](uint16_t target) { return labelledAt(inputs.annotations, target) == nullptr; });
         decodeAgainAt(inputs, body, targets);
     }
     const size_t inside = targetsInsideLines(body, inputs.annotations);

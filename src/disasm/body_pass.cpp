@@ -54,8 +54,7 @@ bool wantsLabelIn(const KeptBody& body, const KeptLine& line) {
 }
 
 bool hasLabel(const AnnotationList& annotations, uint32_t address) {
-    const Annotation* record = findAtKey(annotations, addressKey(address));
-    return record != nullptr && record->label[0] != '\0';
+    return labelledAt(annotations, address) != nullptr;
 }
 
 void markChanged(KeptBody& body, uint32_t address) {

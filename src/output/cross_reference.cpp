@@ -42,8 +42,8 @@ bool isDisplacement(const LineReference& reference) {
 }
 
 const char* labelAt(const AnnotationList& annotations, uint32_t address) {
-    const Annotation* record = findAtKey(annotations, addressKey(address));
-    return record != nullptr && record->label[0] != '\0' ? record->label : nullptr;
+    const Annotation* record = labelledAt(annotations, address);
+    return record != nullptr ? record->label : nullptr;
 }
 
 // The name the listing shows for the address: its label, else a global's name outside the
