@@ -1,6 +1,7 @@
 // The flow of control through the image (flow.h).
 #include "analysis/flow.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <utility>
@@ -114,14 +115,20 @@ bool runsAcrossPinned(const ImageMap& map, int64_t offset, int64_t length) {
 // it comes to agrees on, found along its paths from an entry with nothing known (calls
 // stepped over, leaving what the called routine of the image returns with; JMP followed;
 // a GTO leaves for another routine, an error exit as a rule, and ends its path). Unknown where they disagree,
-// where it comes to no RTN, or where its paths leave the image or grow too long.
-PathStart exitPointers(Walker& w, int64_t routine) {
+// where it comes to no RTN, or where its paths leave the image or grow too long. Calls
+// nested deeper than real code nests them (a chain of calls through a whole image, say)
+// are taken as returning with nothing known, so that the stack stays small.
+PathStart exitPointers(Walker& w, int64_t routine, int depth = 0) {
     constexpr int MOST_STEPS = 256;
+    constexpr int MOST_NESTED_CALLS = 256;
     if (auto found = w.exits.find(routine); found != w.exits.end()) return found->second;
     PathStart exit{routine, REGISTER_UNKNOWN, REGISTER_UNKNOWN};
+    if (depth >= MOST_NESTED_CALLS) return exit;
     w.exits[routine] = exit; // nothing known while its own paths call it
     const ProgramImage& image = w.inputs.image;
-    std::vector<bool> seen(static_cast<size_t>(w.map.size), false);
+    // The instructions its paths have come to: at most MOST_STEPS, so a short list rather
+    // than a table of the whole image for each routine.
+    std::vector<int64_t> seen;
     std::vector<PathStart> paths{{routine, REGISTER_UNKNOWN, REGISTER_UNKNOWN}};
     bool returns = false, agree = true;
     uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
@@ -132,8 +139,8 @@ PathStart exitPointers(Walker& w, int64_t routine) {
             agree = false;
             break;
         }
-        if (seen[static_cast<size_t>(at.offset)]) continue;
-        seen[static_cast<size_t>(at.offset)] = true;
+        if (std::find(seen.begin(), seen.end(), at.offset) != seen.end()) continue;
+        seen.push_back(at.offset);
         const FlowStep s = decodeStep(w.inputs, at.offset, at.arp, at.drp);
         const int64_t next = at.offset + s.length;
         const int64_t target = s.hasAddress ? offsetOfAddress(image, s.address) : -1;
@@ -152,7 +159,7 @@ PathStart exitPointers(Walker& w, int64_t routine) {
             // A routine that reports an error may not come back: its callers end there.
             PathStart behind{next, REGISTER_UNKNOWN, REGISTER_UNKNOWN};
             if (s.opcode == OPCODE_JSB_LITERAL && inImage(w.map, target)) {
-                const PathStart returned = exitPointers(w, target);
+                const PathStart returned = exitPointers(w, target, depth + 1);
                 behind.arp = returned.arp;
                 behind.drp = returned.drp;
             }
@@ -326,9 +333,8 @@ void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& rou
 }
 
 bool ownRomDefinition(const ProgramImage& image, int64_t offset) {
-    constexpr uint32_t OPTION_ROM_WINDOW = 060000;
     const int64_t target = offsetOfAddress(image, imageWord(image, offset));
-    return image.base >= OPTION_ROM_WINDOW && imageByte(image, offset + WORD_BYTES) == image.romNumber &&
+    return image.base >= OPTION_ROM_WINDOW * ROM_WINDOW_SIZE && imageByte(image, offset + WORD_BYTES) == image.romNumber &&
            target >= 0 && target < static_cast<int64_t>(image.size);
 }
 

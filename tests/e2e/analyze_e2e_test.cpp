@@ -6,6 +6,9 @@
 
 #include <string>
 #include <vector>
+#if !defined(_WIN32)
+#include <sys/resource.h>
+#endif
 
 #include "support/assembler.h"
 #include "support/generated_listings.h"
@@ -369,6 +372,28 @@ TEST(Analyze, PointerKeptInTheListing) {
     EXPECT_EQ(itemText(bodyLine(listing, 020004)), "DRP  R36") << listing;
     for (const char* dot : {".drp 20000 22\r\n", ".arp 20000 12\r\n", ".drp 20004\r\n"})
         EXPECT_NE(listing.find(dot), std::string::npos) << dot << listing;
+}
+
+// A chain of calls through a whole 64 KB image (each instruction calls the next), analyzed
+// with a stack of 1 MB, as a Windows program has: the routines' returns are followed
+// without a frame of the stack for each of the thousands of nested calls.
+TEST(Analyze, ChainOfNestedCallsThroughTheImageKeepsTheStackSmall) {
+    ScratchDir dir;
+    Bytes bytes;
+    for (uint32_t next = 3; next + 3 <= 0x10000; next += 3) bytes.insert(bytes.end(), {0316, uint8_t(next), uint8_t(next >> 8)});
+    bytes.resize(0x10000, 0);
+    dir.write("chain", bytes);
+#if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
+    // (AddressSanitizer's frames are larger than the tool's own.)
+    ToolResult result = runTool(dir, {"chain", "-a1", "--analyze", "-q"});
+#else
+    ToolResult result = runTool(dir, {"chain", "-a1", "--analyze", "-q"}, [] {
+        struct rlimit stack = {1u << 20, 1u << 20};
+        setrlimit(RLIMIT_STACK, &stack);
+    });
+#endif
+    EXPECT_EQ(result.status, 0) << result.output;
+    EXPECT_NE(itemText(bodyLine(dir.read("chain.lst"), 010002)).find("JSB"), std::string::npos);
 }
 
 // The first bytes of an image, for a failure's report.
