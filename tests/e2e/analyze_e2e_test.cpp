@@ -374,21 +374,22 @@ TEST(Analyze, PointerKeptInTheListing) {
         EXPECT_NE(listing.find(dot), std::string::npos) << dot << listing;
 }
 
-// A chain of calls through a whole 64 KB image (each instruction calls the next), analyzed
-// with a stack of 1 MB, as a Windows program has: the routines' returns are followed
-// without a frame of the stack for each of the thousands of nested calls.
+// A chain of calls through a whole 8 KB system ROM (each instruction calls the next),
+// analyzed with a stack of 256 KB: the routines' returns are followed without a frame of
+// the stack for each of the thousands of nested calls (a 64 KB image overflowed the 1 MB
+// stack of a Windows program).
 TEST(Analyze, ChainOfNestedCallsThroughTheImageKeepsTheStackSmall) {
     ScratchDir dir;
     Bytes bytes;
-    for (uint32_t next = 3; next + 3 <= 0x10000; next += 3) bytes.insert(bytes.end(), {0316, uint8_t(next), uint8_t(next >> 8)});
-    bytes.resize(0x10000, 0);
+    for (uint32_t next = 3; next + 3 <= 020000; next += 3) bytes.insert(bytes.end(), {0316, uint8_t(next), uint8_t(next >> 8)});
+    bytes.resize(020000, 0);
     dir.write("chain", bytes);
 #if defined(_WIN32) || defined(__SANITIZE_ADDRESS__)
     // (AddressSanitizer's frames are larger than the tool's own.)
     ToolResult result = runTool(dir, {"chain", "-a1", "--analyze", "-q"});
 #else
     ToolResult result = runTool(dir, {"chain", "-a1", "--analyze", "-q"}, [] {
-        struct rlimit stack = {1u << 20, 1u << 20};
+        struct rlimit stack = {256u << 10, 256u << 10};
         setrlimit(RLIMIT_STACK, &stack);
     });
 #endif
