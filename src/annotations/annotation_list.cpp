@@ -82,6 +82,15 @@ Annotation* findSymbol(const AnnotationList& list, AnnotationKind kind, const ch
     return first;
 }
 
+// Whether a text lies within the listing text the list keeps (addresses compared as
+// numbers: the text may be any other string).
+bool inListingText(const AnnotationList& list, std::string_view text) {
+    const auto begin = reinterpret_cast<uintptr_t>(list.listingText.data.get());
+    const auto at = reinterpret_cast<uintptr_t>(text.data());
+    return begin != 0 && at >= begin && at - begin <= list.listingText.length &&
+           text.size() <= list.listingText.length - (at - begin);
+}
+
 // Links the record in front of `before`, or at the tail when `before` is none.
 void linkBefore(AnnotationList& list, Annotation* record, Annotation* before) {
     if (before == nullptr) {
@@ -110,7 +119,7 @@ Annotation* lastBelow(const AnnotationList& list, uint32_t address) {
     for (;;) {
         if (bits != 0) {
             size_t highest = static_cast<size_t>(std::bit_width(bits)) - 1;
-            return list.byAddress[word * BITS + highest].last;
+            return list.lastAt[word * BITS + highest];
         }
         if (word == 0) return nullptr;
         bits = list.occupied[--word];
@@ -121,30 +130,26 @@ Annotation* lastBelow(const AnnotationList& list, uint32_t address) {
 // greater. The records of one address stand together, so only they are stepped over,
 // from the last back (keys mostly arrive in rising order).
 void linkInOrder(AnnotationList& list, Annotation* record) {
-    if (list.byAddress.empty()) {
-        list.byAddress.assign(ADDRESSES, AddressRecords());
+    if (list.lastAt.empty()) {
+        list.lastAt.assign(ADDRESSES, nullptr);
         list.occupied.assign(ADDRESSES / BITS, 0);
         list.labelled.assign(ADDRESSES / BITS, 0);
     }
-    uint32_t address = keyAddress(record->key);
-    Annotation*& first = list.byAddress[address].first;
-    Annotation*& last = list.byAddress[address].last;
-    if (first == nullptr) {
+    const uint32_t address = keyAddress(record->key);
+    Annotation*& last = list.lastAt[address];
+    if (last == nullptr) {
         Annotation* before = lastBelow(list, address);
         linkBefore(list, record, before != nullptr ? before->next : list.head);
-        first = last = record;
+        last = record;
         list.occupied[address / BITS] |= uint64_t(1) << (address % BITS);
         return;
     }
+    // After the last record whose key is not greater: a record of a lower address has a
+    // lower key, so the walk back steps over the address's own records only.
     Annotation* after = last;
-    while (after != first->prev && after->key > record->key) after = after->prev;
-    if (after == first->prev) {
-        linkBefore(list, record, first);
-        first = record;
-    } else {
-        linkBefore(list, record, after->next);
-        if (after == last) last = record;
-    }
+    while (after != nullptr && after->key > record->key) after = after->prev;
+    linkBefore(list, record, after != nullptr ? after->next : list.head);
+    if (after == last) last = record;
 }
 
 } // namespace
@@ -203,6 +208,10 @@ void setComment(AnnotationList& list, Annotation& record, std::string_view text)
         record.comment = std::string_view();
         return;
     }
+    if (inListingText(list, text)) {
+        record.comment = text;
+        return;
+    }
     if (list.textBlocks.empty() || list.textBlockSize - list.textBlockUsed < text.size()) {
         list.textBlockSize = std::max(TEXT_BLOCK_SIZE, text.size());
         // Not zeroed first: every byte of a block is written before a comment shows it.
@@ -213,6 +222,11 @@ void setComment(AnnotationList& list, Annotation& record, std::string_view text)
     std::copy(text.begin(), text.end(), kept);
     list.textBlockUsed += text.size();
     record.comment = std::string_view(kept, text.size());
+}
+
+char* keepListingText(AnnotationList& list, FileBytes text) {
+    list.listingText = std::move(text);
+    return list.listingText.data.get();
 }
 
 void reserveLabels(AnnotationList& list, size_t count) {
@@ -245,11 +259,10 @@ Annotation* findAtKey(const AnnotationList& list, uint32_t key) {
     if (list.occupied.empty() || !(list.occupied[address / BITS] >> (address % BITS) & 1))
         return nullptr;
     // From the address's last record back to the first with a key below `key`.
-    const AddressRecords& records = list.byAddress[address];
     Annotation* found = nullptr;
-    for (Annotation* record = records.last; record->key >= key; record = record->prev) {
+    for (Annotation* record = list.lastAt[address]; record != nullptr && record->key >= key;
+         record = record->prev) {
         if (record->key == key) found = record;
-        if (record == records.first) break;
     }
     return found;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_reading.h"
 #include "base/key_table.h"
 #include "base/options.h"
 
@@ -87,12 +88,6 @@ struct Annotation {
     Annotation* sameLabel = nullptr; // the next record filed under the same label
 };
 
-// The first and the last record of one address in list order (none: no record).
-struct AddressRecords {
-    Annotation* first = nullptr;
-    Annotation* last = nullptr;
-};
-
 struct AnnotationList {
     Annotation* head = nullptr;
     Annotation* tail = nullptr;
@@ -102,12 +97,12 @@ struct AnnotationList {
     // recordsInLastBlock): a record never moves, and thousands of them cost a few blocks.
     std::vector<std::unique_ptr<Annotation[]>> recordBlocks;
     size_t recordsInLastBlock = 0;
-    // Address -> the first and the last record of that address in the list (every key of
-    // one address stands together), and a bit for every address that has records: where
-    // a new record goes and what findAtKey answers, found in flat tables rather than trees.
-    // The small bit table answers for the many addresses without records; the pair of an
-    // address is read in one place.
-    std::vector<AddressRecords> byAddress;
+    // Address -> the last record of that address in the list (every key of one address
+    // stands together, so the records before it down to another address's are the
+    // address's own), and a bit for every address that has records: where a new record
+    // goes and what findAtKey answers, found in flat tables rather than trees. The small
+    // bit table answers for the many addresses without records.
+    std::vector<Annotation*> lastAt;
     std::vector<uint64_t> occupied;
     // A bit for every address whose code line's key a labelled record has carried: most
     // operands name an address without a label, and this small table tells so without a
@@ -128,6 +123,9 @@ struct AnnotationList {
     std::vector<std::unique_ptr<char[]>> textBlocks;
     size_t textBlockSize = 0; // of the last block
     size_t textBlockUsed = 0; // of the last block
+    // The listing text the records are read from, when the list keeps it
+    // (keepListingText): a comment that lies in it is looked at there, not copied.
+    FileBytes listingText;
 
     AnnotationList() = default;
     AnnotationList(const AnnotationList&) = delete;
@@ -155,6 +153,10 @@ inline bool isSymbol(const Annotation& record) { return record.kind == KIND_DAD 
 // Gives the record a copy of the text as its comment, kept with the list (an empty text
 // leaves it without one).
 void setComment(AnnotationList& list, Annotation& record, std::string_view text);
+
+// Keeps the text a listing is read from for as long as the list lives, and returns it: the
+// comments read from it stay in place instead of being copied.
+char* keepListingText(AnnotationList& list, FileBytes text);
 
 // Makes room in the label index for about `count` labels at once (an empty list only).
 void reserveLabels(AnnotationList& list, size_t count);

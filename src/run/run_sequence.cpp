@@ -106,7 +106,10 @@ int runKorvand(int argc, char** argv, Run& run) {
     {
         FileBytes text = listingText(run, seen, lock, firstRun);
         warnOfLeftTemporaryFiles(run);
-        readListing(run.annotations, run.options, run.image, text.data.get(), text.length);
+        // The list keeps the text, so that the comments read from it stay where they are.
+        const size_t length = text.length;
+        char* kept = keepListingText(run.annotations, std::move(text));
+        readListing(run.annotations, run.options, run.image, kept, length);
     }
     analysisStep(run, firstRun);
     if (run.options.labelTargets) {

@@ -153,6 +153,44 @@ TEST(AnnotationListTest, CommentTextsStayIntactAcrossManyBlocks) {
     EXPECT_TRUE(records[0]->comment.empty());
 }
 
+// A comment that lies in the listing text the list keeps is looked at there; any other
+// text, even one that starts inside the kept text and runs past its end or sits right
+// behind it, is copied, so it stays intact when its own memory is reused.
+TEST(AnnotationListTest, OnlyTextsWithinTheKeptListingStayInPlace) {
+    AnnotationList list;
+    // One block: the kept listing text is its first half, the rest belongs to the caller.
+    FileBytes block = allocateText(20);
+    std::memcpy(block.data.get(), "kept text.|outside..", 20);
+    char* whole = block.data.get();
+    FileBytes listing;
+    listing.data.reset(whole);
+    listing.length = 10;
+    block.data.release();
+    char* kept = keepListingText(list, std::move(listing));
+    ASSERT_EQ(kept, whole);
+
+    struct Case {
+        size_t from, length;
+        bool inPlace;
+    };
+    const Case cases[] = {{0, 10, true}, {5, 4, true}, {9, 1, true}, {10, 0, false}, // empty: none
+                          {8, 3, false}, {10, 3, false}, {0, 11, false}};
+    std::vector<Annotation*> records;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        records.push_back(insert(list, addressKey(static_cast<uint32_t>(i)), "", KIND_LAB, ""));
+        setComment(list, *records[i], std::string_view(kept + cases[i].from, cases[i].length));
+    }
+    std::string before(kept, 20);
+    std::memset(kept + 10, '#', 10); // the caller's part is reused
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i]->comment, before.substr(c.from, c.length));
+        EXPECT_EQ(records[i]->comment.data() == kept + c.from, c.inPlace);
+    }
+    // The kept part stays as it was: the list's own (its owner frees the whole block once).
+}
+
 TEST(AnnotationListTest, ReportsDuplicateLabelsAndKeepsBothRecords) {
     AnnotationList list;
     StdoutCapture quiet;
