@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Where each line of a split text starts; each line is zero-terminated in place.
 // The table grows with the text: no line is ever dropped.
 struct LineTable {
@@ -24,10 +28,21 @@ struct LineEnds {
     size_t length = 0;
 };
 // The first CR or LF at or after `from`, or `length` when there is none. One pass looks
-// for both, eight bytes at a time where eight remain: a line is a few dozen bytes, which
-// two searches of the library, one for each end, would each begin afresh.
+// for both, sixteen bytes at a time where the processor compares that many at once (every
+// x86-64 one does), else eight at a time where eight remain: a line is a few dozen bytes,
+// which two searches of the library, one for each end, would each begin afresh.
 inline size_t lineEndFrom(const LineEnds& ends, size_t from) {
     size_t at = from;
+#if defined(__SSE2__)
+    const __m128i crs = _mm_set1_epi8('\r');
+    const __m128i lfs = _mm_set1_epi8('\n');
+    for (; at + 16 <= ends.length; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ends.text + at));
+        const int marks = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, crs), _mm_cmpeq_epi8(bytes, lfs)));
+        if (marks != 0) return at + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(marks)));
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
         constexpr uint64_t ONES = 0x0101010101010101ull;
         constexpr uint64_t HIGHS = 0x8080808080808080ull;

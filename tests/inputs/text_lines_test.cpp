@@ -49,14 +49,14 @@ TEST(TextLinesTest, SplitsAtEveryKindOfLineEnd) {
     }
 }
 
-// Line ends are looked for eight bytes at a time: every line end at every place of a word
-// and near the text's end, among bytes one bit away from CR and LF (and with the high bit
+// Line ends are looked for sixteen or eight bytes at a time: every line end at every place
+// of a block and near the text's end, among bytes one bit away from CR and LF (and with the high bit
 // set), is found where a plain walk over the bytes finds it.
 TEST(TextLinesTest, SplitFindsEveryLineEndWhereverItFallsInTheText) {
     const char alphabet[] = {'A', '\r', '\n', '\x8D', '\x8A', '\x0C', '\x0B', '\x0F', '\x09', '\0', '\xFF'};
     std::mt19937 rng(13);
     for (int round = 0; round < 20000; ++round) {
-        std::string text(rng() % 40, 'A');
+        std::string text(rng() % 80, 'A');
         for (char& c : text) c = alphabet[rng() % std::size(alphabet)];
         // Where each line starts, walking byte by byte.
         std::vector<size_t> starts;
