@@ -294,7 +294,7 @@ void applyLabel(Reader& reader, const DotLine& dot) {
     if (record != nullptr && record->label[0] != '\0') return;
     if (!readsBackAsName(dot.name)) {
         warnOfRefusedName(reader, dot.lineNumber, dot.name.text, "label");
-        addLastComment(reader, dot.address, dot.line);
+        addLastComment(reader, dot.address, typedLine(dot));
     } else if (record == nullptr) {
         insert(reader, KIND_LAB, 0, dot.name.text, key, "", 0);
     } else {
@@ -314,7 +314,7 @@ void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t f
     if (dot.name.empty()) return;
     if (!readsBackAsName(dot.name)) {
         warnOfRefusedName(reader, dot.lineNumber, name, "forced name");
-        addLastComment(reader, dot.address, dot.line);
+        addLastComment(reader, dot.address, typedLine(dot));
         return;
     }
     if (flag == FLAG_FEQ && findEquSymbol(list, name) == nullptr) {
@@ -458,7 +458,6 @@ void readListing(AnnotationList& annotations, const Options& options, const Prog
         if (*start == '.') {
             DotLine dot;
             dot.lineNumber = lineNumber;
-            dot.line = commentText(start);
             if (parseDotLine(start, dot)) applyDotLine(reader, dot);
         } else if (isDecimalDigit(*start)) {
             readCodeLine(reader, lineNumber, line, start);

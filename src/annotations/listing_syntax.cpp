@@ -174,6 +174,7 @@ bool parseDotLine(const char* start, DotLine& dot) {
     }
     if (found == nullptr || found->operands == OPERANDS_NONE) return false;
     dot.command = found->command;
+    dot.start = start;
 
     const char* cursor = start + DOT_KEYWORD_LENGTH;
     if (*cursor != '\0') ++cursor; // the separator, whatever it is

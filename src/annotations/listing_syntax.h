@@ -70,8 +70,11 @@ struct DotLine {
     Name name;
     std::string_view text; // in the listing's text
     int lineNumber = 0;
-    std::string_view line; // the whole command as typed, as a comment would keep it
+    const char* start = nullptr; // its '.', in the listing's text (see typedLine)
 };
+
+// The whole dot command as typed, as a comment would keep it.
+inline std::string_view typedLine(const DotLine& dot) { return commentText(dot.start); }
 
 // Reads the keyword and operands of a dot command (`start` at its '.'); false when the
 // line is ignored.
