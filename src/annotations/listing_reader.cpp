@@ -281,24 +281,25 @@ void applyComment(Reader& reader, const DotLine& dot) {
                        static_cast<uint32_t>(dot.number) <= SEQ_COMMENT_LAST &&
                        commentKeyTaken(reader, keyAt(dot.address, static_cast<uint32_t>(dot.number)));
     if (numberTaken) return;
-    addLastComment(reader, dot.address, dot.text);
+    addLastComment(reader, dot.address, dotText(dot));
 }
 
 // .lab: a label for the address, unless its line has one already (the body's label comes
 // first). A label that could not come back is not taken: the command stays, as typed, a
 // full-line comment before the address's line.
 void applyLabel(Reader& reader, const DotLine& dot) {
-    if (dot.name.empty()) return; // an empty record would shape the body unseen
     uint32_t key = addressKey(dot.address);
     Annotation* record = findAtKey(reader.annotations, key);
     if (record != nullptr && record->label[0] != '\0') return;
-    if (!readsBackAsName(dot.name)) {
-        warnOfRefusedName(reader, dot.lineNumber, dot.name.text, "label");
+    const Name name = dotName(dot);
+    if (name.empty()) return; // an empty record would shape the body unseen
+    if (!readsBackAsName(name)) {
+        warnOfRefusedName(reader, dot.lineNumber, name.text, "label");
         addLastComment(reader, dot.address, typedLine(dot));
     } else if (record == nullptr) {
-        insert(reader, KIND_LAB, 0, dot.name.text, key, "", 0);
+        insert(reader, KIND_LAB, 0, name.text, key, "", 0);
     } else {
-        giveLabel(reader, *record, dot.name);
+        giveLabel(reader, *record, name);
     }
 }
 
@@ -310,18 +311,19 @@ constexpr uint8_t FORCED_NAME_FLAGS = FLAG_FEQ | FLAG_FDA | FLAG_FGL;
 // is not taken: the command stays, as typed, a full-line comment before the address's line.
 void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t flag) {
     AnnotationList& list = reader.annotations;
-    const char* name = dot.name.text;
-    if (dot.name.empty()) return;
-    if (!readsBackAsName(dot.name)) {
+    const Name forced = dotName(dot);
+    const char* name = forced.text;
+    if (forced.empty()) return;
+    if (!readsBackAsName(forced)) {
         warnOfRefusedName(reader, dot.lineNumber, name, "forced name");
         addLastComment(reader, dot.address, typedLine(dot));
         return;
     }
     if (flag == FLAG_FEQ && findEquSymbol(list, name) == nullptr) {
-        insert(reader, KIND_EQU, 0, dot.name.text, 0, "", 0);
+        insert(reader, KIND_EQU, 0, name, 0, "", 0);
     }
     if (flag == FLAG_FDA && findDadSymbol(list, name) == nullptr) {
-        insert(reader, KIND_DAD, 0, dot.name.text, 0, "", 0);
+        insert(reader, KIND_DAD, 0, name, 0, "", 0);
     }
     Annotation* record = findAtKey(list, key);
     if (record != nullptr) {
@@ -330,7 +332,7 @@ void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t f
         record = insert(reader, KIND_LAB, flag, "", key, "", 0);
         if (record == nullptr) return;
     }
-    setForcedName(*record, dot.name);
+    setForcedName(*record, forced);
 }
 
 // A region directive: sets the kind (and count) of the record at the address, or adds one.
@@ -409,9 +411,9 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
         // Fills a missing comment even under -s -d: the body's comment always wins.
         Annotation* record = findAtKey(list, key);
         if (record == nullptr) {
-            insert(reader, KIND_LAB, 0, "", key, dot.text, 0);
+            insert(reader, KIND_LAB, 0, "", key, dotText(dot), 0);
         } else if (record->comment.empty()) {
-            setComment(reader.annotations, *record, dot.text);
+            setComment(reader.annotations, *record, dotText(dot));
         }
         return;
     }

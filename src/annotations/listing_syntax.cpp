@@ -48,12 +48,6 @@ constexpr DotKeyword dotKeywords[] = {
     {".gto", DOT_GTO, OPERANDS_ADDRESS},
 };
 
-// The text operand: one character later when a blank follows the number; " " when empty.
-std::string_view dotText(const char* cursor) {
-    if (isBlank(*cursor)) ++cursor;
-    return nonEmptyText(commentText(cursor));
-}
-
 // A keyword's letters after the '.', in upper case, as one number (0 when the text ends
 // before the third letter).
 constexpr uint32_t packedKeyword(const char* word) {
@@ -164,6 +158,17 @@ std::string_view endOfLineComment(const char* lineStart, const char* from) {
     }
 }
 
+Name dotName(const DotLine& dot) {
+    const char* cursor = skipBlanks(dot.operand);
+    return readName(cursor);
+}
+
+std::string_view dotText(const DotLine& dot) {
+    const char* cursor = dot.operand;
+    if (isBlank(*cursor)) ++cursor;
+    return nonEmptyText(commentText(cursor));
+}
+
 bool parseDotLine(const char* start, DotLine& dot) {
     const uint32_t letters = packedKeyword(start);
     const DotKeyword* found = nullptr;
@@ -187,15 +192,12 @@ bool parseDotLine(const char* start, DotLine& dot) {
         dot.number = parseNumber(cursor);
         break;
     case OPERANDS_ADDRESS_NAME:
-        cursor = skipBlanks(cursor);
-        dot.name = readName(cursor);
-        break;
     case OPERANDS_ADDRESS_TEXT:
-        dot.text = dotText(cursor);
+        dot.operand = cursor;
         break;
     case OPERANDS_ADDRESS_NUMBER_TEXT:
         dot.number = parseNumber(cursor);
-        dot.text = dotText(cursor);
+        dot.operand = cursor;
         break;
     case OPERANDS_ADDRESS_REGISTER:
         cursor = skipBlanks(cursor);

@@ -61,20 +61,27 @@ enum DotCommand {
     DOT_BSZ, DOT_LAB, DOT_EOL, DOT_COM, DOT_FEQ, DOT_FDA, DOT_FGL, DOT_GTO,
 };
 
-// One dot command read whole before it is applied.
+// One dot command as read before it is applied: its keyword, address and number. A name or
+// text operand is read only when the command needs it (dotName, dotText): most of a
+// listing's .lab, .eol and .com lines repeat what its body already gave.
 struct DotLine {
     DotCommand command = DOT_DIS;
     uint32_t address = 0;
     int32_t number = 0; // count, value or line number
     bool hasNumber = false; // .arp and .drp: a register number follows the address
-    Name name;
-    std::string_view text; // in the listing's text
     int lineNumber = 0;
-    const char* start = nullptr; // its '.', in the listing's text (see typedLine)
+    const char* start = nullptr;   // its '.', in the listing's text (see typedLine)
+    const char* operand = nullptr; // where its name or text operand begins
 };
 
 // The whole dot command as typed, as a comment would keep it.
 inline std::string_view typedLine(const DotLine& dot) { return commentText(dot.start); }
+
+// The name operand of .lab, .feq, .fda and .fgl (empty for none).
+Name dotName(const DotLine& dot);
+// The text operand of .eol and .com, in the listing's text: one character later when a
+// blank follows the number; " " when empty.
+std::string_view dotText(const DotLine& dot);
 
 // Reads the keyword and operands of a dot command (`start` at its '.'); false when the
 // line is ignored.
