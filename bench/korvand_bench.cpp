@@ -268,6 +268,41 @@ void BM_ChainImage(benchmark::State& state) {
 }
 BENCHMARK(BM_ChainImage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// ---- Analysis of nested calls ----
+
+// An image at 0 of the given size where each instruction calls the next (JSB to the next
+// three bytes): every instruction a routine, each nested in the one before.
+std::string nestedCalls(uint32_t size) {
+    std::string image;
+    for (uint32_t next = 3; next + 3 <= size; next += 3)
+        image += std::string{'\316', static_cast<char>(next & 0xFF), static_cast<char>(next >> 8)};
+    image.resize(size, '\0');
+    return image;
+}
+
+// A first run of `korvand calls.bin -a1 --system-globals --analyze -q` over 8 KB, 16 KB and
+// 64 KB of nested calls: the search for what each routine returns with, and every global
+// tried as an entry point, grow with the image no faster than linearly.
+void BM_AnalyzeNestedCalls(benchmark::State& state) {
+    const fs::path folder = fs::temp_directory_path() / ("korvand-bench-calls-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    writeFile(folder / "calls.bin", nestedCalls(static_cast<uint32_t>(state.range(0))));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        fs::remove(folder / "calls.lst", ignored); // every run is a first run
+        auto fresh = std::make_unique<Run>();
+        state.ResumeTiming();
+        runIn(folder, {"calls.bin", "-a1", "--system-globals", "--analyze", "-q"}, *fresh);
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_AnalyzeNestedCalls)->Arg(8192)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
+
 // ---- Whole processes ----
 
 // What one process took: its CPU time (user and system, as the system counts them for

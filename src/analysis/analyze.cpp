@@ -102,12 +102,12 @@ void pinEntries(const DecodeInputs& inputs, ImageMap& map, const std::vector<Pat
 // or constant, not a routine. Found on a copy of the map, so that the code that such a
 // global's bytes would read as leaves no trace.
 std::vector<PathStart> routineGlobals(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines,
-                                      const ImageMap& map, const std::vector<PathStart>& entries,
+                                      const ImageMap& map, FlowCache& cache, const std::vector<PathStart>& entries,
                                       const std::vector<PathStart>& globals, bool pinned) {
     ImageMap trial = map;
     if (pinned) pinEntries(inputs, trial, globals);
-    followFlow(inputs, routines, trial, entries, false);
-    followFlow(inputs, routines, trial, globals, true);
+    followFlow(inputs, routines, trial, cache, entries, false);
+    followFlow(inputs, routines, trial, cache, globals, true);
     std::vector<bool> read(static_cast<size_t>(trial.size), false), led(static_cast<size_t>(trial.size), false);
     for (int64_t o = 0; o < trial.size; ++o) {
         const size_t at = static_cast<size_t>(o);
@@ -328,13 +328,14 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     // another ROM. Either way a global counts only where its paths agree with the rest.
     std::vector<InlineRoutine> routines = findInlineRoutines(inputs.globals);
     addReturnByteReaders(inputs, routines);
-    addForwardingRoutines(inputs, routines);
+    FlowCache cache;
+    addForwardingRoutines(inputs, cache, routines);
     const bool systemRom = inputs.options.isRom && image.base < OPTION_ROM_BASE;
     const std::vector<PathStart> globals =
-        routineGlobals(inputs, routines, map, startsAt(entries), globalEntries(inputs, first), systemRom);
+        routineGlobals(inputs, routines, map, cache, startsAt(entries), globalEntries(inputs, first), systemRom);
     if (systemRom) pinEntries(inputs, map, globals);
-    followFlow(inputs, routines, map, startsAt(entries), false);
-    followFlow(inputs, routines, map, globals, true);
+    followFlow(inputs, routines, map, cache, startsAt(entries), false);
+    followFlow(inputs, routines, map, cache, globals, true);
     if (seeded) markRoutinePrefixes(image, scheme, map);
     markChecksums(image, map);
     // Code that no path reaches (called through computed addresses): each run that reads as
@@ -342,15 +343,15 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     // entry point on trial.
     for (int round = 0; round < MOST_STRETCH_ROUNDS; ++round) {
         const RoleCounts before = countRoles(map, first);
-        followFlow(inputs, routines, map, startsAt(codeLikeStretches(inputs, map)), true);
-        followFlow(inputs, routines, map, startsAt(freeTargets(inputs, map)), true);
+        followFlow(inputs, routines, map, cache, startsAt(codeLikeStretches(inputs, map)), true);
+        followFlow(inputs, routines, map, cache, startsAt(freeTargets(inputs, map)), true);
         if (countRoles(map, first).code == before.code) break;
     }
     // The calls with in-line parameters left among them (error exits): the call and its
     // parameters alone, after the rounds, so that no code is found from them in turn.
     std::vector<PathStart> calls = startsAt(freeParameterCalls(inputs, map, routines));
     for (PathStart& call : calls) call.callOnly = true;
-    followFlow(inputs, routines, map, calls, true);
+    followFlow(inputs, routines, map, cache, calls, true);
     classifyFreeBytes(inputs, map);
     startLinesAtTargets(inputs, map);
 

@@ -20,7 +20,7 @@ struct Walker {
     DecodeInputs& inputs;
     const std::vector<InlineRoutine>& routines;
     ImageMap& map;
-    std::vector<bool> reached; // an instruction start some path has come to
+    FlowCache& cache;
     std::vector<PathStart> pending;
     // The paths behind calls, which know nothing of the register pointers: taken after
     // every other path, so that an instruction that a jump reaches with the pointers known
@@ -28,7 +28,11 @@ struct Walker {
     std::vector<PathStart> behindCalls;
     std::vector<PathStart> tableTargets; // followed afterwards, each on trial
     int conflicts = 0; // paths that ran into data or into the middle of an instruction
-    std::map<int64_t, PathStart> exits; // the routines' pointers at their returns, once found
+    // What a routine returns with as this walk found it where the answer depends on the
+    // order of the search (nothing known while a routine's own paths call it, or calls
+    // nested too deep); the routines being searched are here too. Answers that depend on
+    // nothing but the image are kept for every walk (FlowCache::exits).
+    std::map<int64_t, PathStart> exits;
 };
 
 int64_t offsetOfAddress(const ProgramImage& image, uint16_t address) {
@@ -82,21 +86,20 @@ FlowStep lonePrefixStep(const ProgramImage& image, int64_t offset, uint8_t arp, 
     return s;
 }
 
+// Whether a path has come to the instruction that starts at the offset: an item of code,
+// which only the flow makes (so a walk need not mark them anew, which would cost a pass
+// over the whole image for each of its many trial walks).
+bool reached(const ImageMap& map, size_t at) { return map.role[at] == ROLE_CODE && map.itemStart[at]; }
+
 // A path that comes to a prefix merged into a reached instruction, or to its opcode:
-// the prefixes split off there (flow.h), and the new items counted as reached.
-bool splitAtPrefix(Walker& w, int64_t offset) {
-    if (!splitMergedPrefixes(w.inputs.image, w.map, offset)) return false;
-    for (int64_t o = offset - MOST_MERGED_PREFIXES; o <= offset; ++o) {
-        if (inImage(w.map, o) && w.map.itemStart[static_cast<size_t>(o)]) w.reached[static_cast<size_t>(o)] = true;
-    }
-    return true;
-}
+// the prefixes split off there (flow.h) as items of their own, reached as it was.
+bool splitAtPrefix(Walker& w, int64_t offset) { return splitMergedPrefixes(w.inputs.image, w.map, offset); }
 
 // Whether a reached instruction starts among the prefixes that the instruction at the
 // offset would merge.
 bool mergesOverReached(const Walker& w, int64_t offset, const FlowStep& s) {
     for (int64_t o = offset + 1; o <= offset + s.prefixBytes && inImage(w.map, o); ++o) {
-        if (w.reached[static_cast<size_t>(o)] || w.map.pinned[static_cast<size_t>(o)]) return true;
+        if (reached(w.map, static_cast<size_t>(o)) || w.map.pinned[static_cast<size_t>(o)]) return true;
     }
     return false;
 }
@@ -111,69 +114,146 @@ bool runsAcrossPinned(const ImageMap& map, int64_t offset, int64_t length) {
 
 
 
-// The register pointers that the routine at the offset returns with: those that every RTN
-// it comes to agrees on, found along its paths from an entry with nothing known (calls
-// stepped over, leaving what the called routine of the image returns with; JMP followed;
-// a GTO leaves for another routine, an error exit as a rule, and ends its path). Unknown where they disagree,
-// where it comes to no RTN, or where its paths leave the image or grow too long. Calls
-// nested deeper than real code nests them (a chain of calls through a whole image, say)
-// are taken as returning with nothing known, so that the stack stays small.
-PathStart exitPointers(Walker& w, int64_t routine, int depth = 0) {
-    constexpr int MOST_STEPS = 256;
-    constexpr int MOST_NESTED_CALLS = 256;
-    if (auto found = w.exits.find(routine); found != w.exits.end()) return found->second;
-    PathStart exit{routine, REGISTER_UNKNOWN, REGISTER_UNKNOWN};
-    if (depth >= MOST_NESTED_CALLS) return exit;
-    w.exits[routine] = exit; // nothing known while its own paths call it
-    const ProgramImage& image = w.inputs.image;
-    // The instructions its paths have come to: at most MOST_STEPS, so a short list rather
-    // than a table of the whole image for each routine.
+// The search for what one routine returns with, suspended while a routine it calls is
+// searched in turn (the searches stand on a list rather than on the stack, however deep
+// the calls nest).
+struct ExitSearch {
+    int64_t routine = 0;
+    // The instructions its paths have come to: at most MOST_EXIT_STEPS, so a short list
+    // rather than a table of the whole image for each routine.
     std::vector<int64_t> seen;
-    std::vector<PathStart> paths{{routine, REGISTER_UNKNOWN, REGISTER_UNKNOWN}};
+    std::vector<PathStart> paths;
+    int steps = 0;
     bool returns = false, agree = true;
     uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
-    for (int steps = 0; !paths.empty() && agree; ++steps) {
-        const PathStart at = paths.back();
-        paths.pop_back();
-        if (!inImage(w.map, at.offset) || steps >= MOST_STEPS) {
-            agree = false;
+    bool settled = true; // the answer depends on nothing but the image
+    // The call that waits for its routine's answer: where its path goes on behind it, if
+    // it does (not behind a routine that takes in-line parameters).
+    PathStart behind;
+    bool goesOn = false;
+};
+
+constexpr int MOST_EXIT_STEPS = 256;
+
+// The answer for a routine found before, if any: one that depends on nothing but the image,
+// or (clearing `settled`) one this walk found, or nothing known while the routine is
+// being searched.
+bool knownExit(Walker& w, int64_t routine, PathStart& exit, bool& settled) {
+    if (w.cache.exitFound[static_cast<size_t>(routine)]) {
+        exit = w.cache.exits[static_cast<size_t>(routine)];
+        return true;
+    }
+    if (auto found = w.exits.find(routine); found != w.exits.end()) {
+        exit = found->second;
+        settled = false;
+        return true;
+    }
+    return false;
+}
+
+void beginSearch(Walker& w, std::vector<ExitSearch>& searches, int64_t routine) {
+    w.exits[routine] = PathStart{routine, REGISTER_UNKNOWN, REGISTER_UNKNOWN}; // while its own paths call it
+    ExitSearch search;
+    search.routine = routine;
+    search.paths.push_back({routine, REGISTER_UNKNOWN, REGISTER_UNKNOWN});
+    searches.push_back(std::move(search));
+}
+
+// Follows the search's paths until they end, or until a call needs the answer for a
+// routine not searched yet: returns that routine (-1 when the search is done).
+int64_t continueSearch(Walker& w, ExitSearch& search) {
+    const ProgramImage& image = w.inputs.image;
+    for (; !search.paths.empty() && search.agree; ++search.steps) {
+        const PathStart at = search.paths.back();
+        search.paths.pop_back();
+        if (!inImage(w.map, at.offset) || search.steps >= MOST_EXIT_STEPS) {
+            search.agree = false;
             break;
         }
-        if (std::find(seen.begin(), seen.end(), at.offset) != seen.end()) continue;
-        seen.push_back(at.offset);
-        const FlowStep s = decodeStep(w.inputs, at.offset, at.arp, at.drp);
+        if (std::find(search.seen.begin(), search.seen.end(), at.offset) != search.seen.end()) continue;
+        search.seen.push_back(at.offset);
+        const FlowStep s = cachedStep(w.inputs, w.cache, at.offset, at.arp, at.drp);
         const int64_t next = at.offset + s.length;
         const int64_t target = s.hasAddress ? offsetOfAddress(image, s.address) : -1;
         if (s.opcode == OPCODE_RTN) {
-            arp = returns ? merged(arp, at.arp) : at.arp;
-            drp = returns ? merged(drp, at.drp) : at.drp;
-            returns = true;
+            search.arp = search.returns ? merged(search.arp, at.arp) : at.arp;
+            search.drp = search.returns ? merged(search.drp, at.drp) : at.drp;
+            search.returns = true;
         } else if (s.isGto) {
             continue; // into another routine (an error exit), whose returns are its own
         } else if (s.opcode >= FIRST_JUMP) {
-            paths.push_back({target, s.arpAfter, s.drpAfter});
-            if (s.opcode != OPCODE_JMP) paths.push_back({next, s.arpAfter, s.drpAfter});
+            search.paths.push_back({target, s.arpAfter, s.drpAfter});
+            if (s.opcode != OPCODE_JMP) search.paths.push_back({next, s.arpAfter, s.drpAfter});
         } else if (s.opcode == OPCODE_JSB_LITERAL || s.opcode == OPCODE_JSB_INDEXED) {
             const InlineParameters* parameters =
                 s.opcode == OPCODE_JSB_LITERAL ? inlineParametersAt(w.routines, s.address) : nullptr;
             // A routine that reports an error may not come back: its callers end there.
             PathStart behind{next, REGISTER_UNKNOWN, REGISTER_UNKNOWN};
             if (s.opcode == OPCODE_JSB_LITERAL && inImage(w.map, target)) {
-                const PathStart returned = exitPointers(w, target, depth + 1);
+                PathStart returned;
+                if (!knownExit(w, target, returned, search.settled)) {
+                    search.behind = behind;
+                    search.goesOn = parameters == nullptr;
+                    ++search.steps; // this step ends when the answer comes
+                    return target;
+                }
                 behind.arp = returned.arp;
                 behind.drp = returned.drp;
             }
-            if (parameters == nullptr) paths.push_back(behind);
+            if (parameters == nullptr) search.paths.push_back(behind);
         } else {
-            paths.push_back({next, s.arpAfter, s.drpAfter});
+            search.paths.push_back({next, s.arpAfter, s.drpAfter});
         }
     }
-    if (returns && agree) {
-        exit.arp = arp;
-        exit.drp = drp;
+    return -1;
+}
+
+// The register pointers that the routine at the offset returns with: those that every RTN
+// it comes to agrees on, found along its paths from an entry with nothing known (calls
+// stepped over, leaving what the called routine of the image returns with; JMP followed;
+// a GTO leaves for another routine, an error exit as a rule, and ends its path). Unknown
+// where they disagree, where it comes to no RTN, or where its paths leave the image or grow
+// too long. An answer that depends on nothing but the image is found once for every walk.
+PathStart exitPointers(Walker& w, int64_t routine) {
+    if (w.cache.exitFound.size() != static_cast<size_t>(w.map.size)) {
+        w.cache.exits.assign(static_cast<size_t>(w.map.size), PathStart{});
+        w.cache.exitFound.assign(static_cast<size_t>(w.map.size), false);
     }
-    w.exits[routine] = exit;
-    return exit;
+    PathStart exit;
+    bool settled = true;
+    if (knownExit(w, routine, exit, settled)) return exit;
+    std::vector<ExitSearch> searches;
+    beginSearch(w, searches, routine);
+    for (;;) {
+        const int64_t called = continueSearch(w, searches.back());
+        if (called >= 0) {
+            beginSearch(w, searches, called);
+            continue;
+        }
+        const ExitSearch& done = searches.back();
+        exit = PathStart{done.routine, REGISTER_UNKNOWN, REGISTER_UNKNOWN};
+        if (done.returns && done.agree) {
+            exit.arp = done.arp;
+            exit.drp = done.drp;
+        }
+        const bool doneSettled = done.settled;
+        if (doneSettled) {
+            w.exits.erase(done.routine);
+            w.cache.exits[static_cast<size_t>(done.routine)] = exit;
+            w.cache.exitFound[static_cast<size_t>(done.routine)] = true;
+        } else {
+            w.exits[done.routine] = exit;
+        }
+        searches.pop_back();
+        if (searches.empty()) return exit;
+        // The answer goes to the call that waits for it.
+        ExitSearch& caller = searches.back();
+        if (!doneSettled) caller.settled = false;
+        PathStart behind = caller.behind;
+        behind.arp = exit.arp;
+        behind.drp = exit.drp;
+        if (caller.goesOn) caller.paths.push_back(behind);
+    }
 }
 
 // Marks the instruction at the start and queues where its paths go.
@@ -183,25 +263,25 @@ void step(Walker& w, const PathStart& start) {
     uint8_t arp = start.arp;
     uint8_t drp = start.drp;
     int64_t length = 0;
-    if (!w.reached[at] && map.role[at] == ROLE_CODE && splitAtPrefix(w, start.offset)) {
+    if (!reached(map, at) && map.role[at] == ROLE_CODE && splitAtPrefix(w, start.offset)) {
         // The pointers the prefixes in front leave meet those of the path that came here.
         w.pending.push_back({start.offset, map.arp[at], map.drp[at], start.mayEnd});
         map.arp[at] = arp;
         map.drp[at] = drp;
         return;
     }
-    if (!w.reached[at] && map.role[at] != ROLE_FREE) {
+    if (!reached(map, at) && map.role[at] != ROLE_FREE) {
         if (!start.mayEnd) ++w.conflicts; // data, or the middle of a reached instruction
         return;
     }
-    if (w.reached[at]) {
+    if (reached(map, at)) {
         arp = merged(map.arp[at], arp);
         drp = merged(map.drp[at], drp);
         if (arp == map.arp[at] && drp == map.drp[at]) return;
         length = map.codeLength[at];
     }
     FlowStep s = map.lonePrefix[at] ? lonePrefixStep(w.inputs.image, start.offset, arp, drp)
-                                    : decodeStep(w.inputs, start.offset, arp, drp);
+                                    : cachedStep(w.inputs, w.cache, start.offset, arp, drp);
     if (length == 0) {
         if (mergesOverReached(w, start.offset, s)) {
             s = lonePrefixStep(w.inputs.image, start.offset, arp, drp);
@@ -219,7 +299,6 @@ void step(Walker& w, const PathStart& start) {
         map.itemStart[at] = true;
         map.codeLength[at] = static_cast<uint8_t>(length);
         map.prefixBytes[at] = static_cast<uint8_t>(s.prefixBytes);
-        w.reached[at] = true;
     }
     map.arp[at] = arp;
     map.drp[at] = drp;
@@ -262,7 +341,7 @@ void step(Walker& w, const PathStart& start) {
     }
     // LDMD Rn,Xm,TABLE followed by JSB Xn,...: a call through a table of address words.
     if (s.opcode == OPCODE_LDMD_INDEXED && s.hasAddress &&
-        decodeStep(w.inputs, next, s.arpAfter, s.drpAfter).opcode == OPCODE_JSB_INDEXED)
+        cachedStep(w.inputs, w.cache, next, s.arpAfter, s.drpAfter).opcode == OPCODE_JSB_INDEXED)
         followTable(w, s.address);
     addPath(w, next, s.arpAfter, s.drpAfter, false);
 }
@@ -274,8 +353,8 @@ namespace {
 // The in-line parameters that the routine at `offset` passes on: its main path (falling
 // through conditional jumps, stepping over calls, following JMP and GTO) comes to a routine
 // of the table, by a jump or by falling into it, before any RTN.
-const InlineParameters* forwardedParameters(DecodeInputs& inputs, const std::vector<InlineRoutine>& known,
-                                            int64_t offset) {
+const InlineParameters* forwardedParameters(DecodeInputs& inputs, FlowCache& cache,
+                                            const std::vector<InlineRoutine>& known, int64_t offset) {
     constexpr int LONGEST_PATH = 64;
     const ProgramImage& image = inputs.image;
     uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
@@ -285,7 +364,7 @@ const InlineParameters* forwardedParameters(DecodeInputs& inputs, const std::vec
             const uint16_t address = static_cast<uint16_t>(image.base + at);
             if (const InlineParameters* parameters = inlineParametersAt(known, address)) return parameters;
         }
-        const FlowStep s = decodeStep(inputs, at, arp, drp);
+        const FlowStep s = cachedStep(inputs, cache, at, arp, drp);
         if (s.opcode == OPCODE_RTN) return nullptr;
         if ((s.isGto || s.opcode == OPCODE_JMP) && s.hasAddress) {
             if (const InlineParameters* parameters = inlineParametersAt(known, s.address)) return parameters;
@@ -317,7 +396,7 @@ void addReturnByteReaders(DecodeInputs& inputs, std::vector<InlineRoutine>& rout
     }
 }
 
-void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& routines) {
+void addForwardingRoutines(DecodeInputs& inputs, FlowCache& cache, std::vector<InlineRoutine>& routines) {
     constexpr int ROUNDS = 2; // a routine may fall into one that jumps to the table's
     const ProgramImage& image = inputs.image;
     for (int round = 0; round < ROUNDS; ++round) {
@@ -326,7 +405,7 @@ void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& rou
             const uint16_t target = imageWord(image, o + 1);
             const int64_t at = offsetOfAddress(image, target);
             if (at < 0 || at >= static_cast<int64_t>(image.size) || inlineParametersAt(routines, target)) continue;
-            if (const InlineParameters* parameters = forwardedParameters(inputs, routines, at))
+            if (const InlineParameters* parameters = forwardedParameters(inputs, cache, routines, at))
                 routines.push_back({target, parameters});
         }
     }
@@ -405,14 +484,29 @@ FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t d
     return s;
 }
 
+FlowStep cachedStep(DecodeInputs& inputs, FlowCache& cache, int64_t offset, uint8_t arp, uint8_t drp) {
+    const size_t size = inputs.image.size;
+    if (offset < 0 || static_cast<size_t>(offset) >= size) return decodeStep(inputs, offset, arp, drp);
+    if (cache.steps.size() != size) {
+        cache.steps.assign(size, FlowStep{});
+        cache.decodedWith.assign(size, 0);
+    }
+    const size_t at = static_cast<size_t>(offset);
+    const uint32_t pointers = 1 + (uint32_t(arp) << 8 | drp);
+    if (cache.decodedWith[at] != pointers) {
+        cache.steps[at] = decodeStep(inputs, offset, arp, drp);
+        cache.decodedWith[at] = pointers;
+    }
+    return cache.steps[at];
+}
+
 namespace {
 
 // Follows the paths from the starts (taken in order) to their ends; returns the walker's
 // findings.
 Walker walkFrom(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
-                const std::vector<PathStart>& starts) {
-    Walker w{inputs, routines, map, std::vector<bool>(static_cast<size_t>(map.size), false), {}, {}, {}, 0, {}};
-    for (size_t o = 0; o < w.reached.size(); ++o) w.reached[o] = map.role[o] == ROLE_CODE && map.itemStart[o];
+                FlowCache& cache, const std::vector<PathStart>& starts) {
+    Walker w{inputs, routines, map, cache, {}, {}, {}, 0, {}};
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
         if (inImage(map, it->offset)) map.isTarget[static_cast<size_t>(it->offset)] = true;
         w.pending.push_back(*it);
@@ -429,7 +523,7 @@ Walker walkFrom(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines
 } // namespace
 
 void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
-                const std::vector<PathStart>& starts, bool onTrial) {
+                FlowCache& cache, const std::vector<PathStart>& starts, bool onTrial) {
     std::vector<PathStart> queue;
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
         if (!inImage(map, it->offset) || looksLikeData(inputs.image, it->offset)) continue;
@@ -440,7 +534,7 @@ void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines
     // Starts not on trial are walked together: the paths behind every call wait for all the
     // jumps of all of them.
     if (!onTrial && !queue.empty()) {
-        Walker w = walkFrom(inputs, routines, map, std::vector<PathStart>(queue.rbegin(), queue.rend()));
+        Walker w = walkFrom(inputs, routines, map, cache, std::vector<PathStart>(queue.rbegin(), queue.rend()));
         queue.clear();
         trial.clear();
         for (auto it = w.tableTargets.rbegin(); it != w.tableTargets.rend(); ++it) {
@@ -456,7 +550,7 @@ void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines
         if (!inImage(map, start.offset)) continue;
         ImageMap before;
         if (tried) before = map;
-        Walker w = walkFrom(inputs, routines, map, {start});
+        Walker w = walkFrom(inputs, routines, map, cache, {start});
         if (tried && w.conflicts > 0) {
             map = std::move(before);
             continue;

@@ -44,6 +44,24 @@ struct FlowStep {
 };
 FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp);
 
+// What the flow works out once for all its walks over one image. Decoding an instruction
+// (the line decoder writes its text too) is its main cost, and its paths come to the same
+// instructions again and again: the search for what a routine returns with walks the
+// routines behind every call, and every start on trial walks anew. A step depends on the
+// image, the offset and the pointers alone; what a routine returns with, on the steps of
+// its paths, so it is found once for the whole image (from its first call on) rather than
+// once for each walk.
+struct FlowCache {
+    // One step for each offset, with the pointers it was decoded with.
+    std::vector<FlowStep> steps;
+    std::vector<uint32_t> decodedWith; // 1 + (arp << 8 | drp) of the step kept; 0: none
+    // The register pointers each routine returns with (by its offset), once found.
+    std::vector<PathStart> exits;
+    std::vector<bool> exitFound;
+};
+// decodeStep, looked up in the cache first.
+FlowStep cachedStep(DecodeInputs& inputs, FlowCache& cache, int64_t offset, uint8_t arp, uint8_t drp);
+
 // Adds to `routines` the routines of the image, called somewhere in it (a JSB to them at any
 // byte), whose first instruction pops the return address off R6 and reads the byte there
 // (POBI Rn,-R6): their calls take that one byte.
@@ -53,7 +71,7 @@ void addReturnByteReaders(DecodeInputs& inputs, std::vector<InlineRoutine>& rout
 // on to one of them: called somewhere in the image (a JSB to them at any byte), and whose
 // main path comes to a routine of the table, by JMP, GTO or falling into it, before any RTN
 // (an error routine of the ROM's own that ends in a jump to ERROR+).
-void addForwardingRoutines(DecodeInputs& inputs, std::vector<InlineRoutine>& routines);
+void addForwardingRoutines(DecodeInputs& inputs, FlowCache& cache, std::vector<InlineRoutine>& routines);
 
 // Whether the address word of a ROMJSB call at the offset names a routine of the image
 // itself: an option ROM's, with its own number in the byte behind the word.
@@ -76,4 +94,4 @@ bool splitMergedPrefixes(const ProgramImage& image, ImageMap& map, int64_t offse
 // trial are pinned first: no path runs across them. A start whose bytes are four prefixes
 // in a row is no code and is passed over.
 void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
-                const std::vector<PathStart>& starts, bool onTrial);
+                FlowCache& cache, const std::vector<PathStart>& starts, bool onTrial);
