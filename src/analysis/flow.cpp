@@ -29,9 +29,9 @@ struct Walker {
     std::vector<PathStart> tableTargets; // followed afterwards, each on trial
     int conflicts = 0; // paths that ran into data or into the middle of an instruction
     // What a routine returns with as this walk found it where the answer depends on the
-    // order of the search (nothing known while a routine's own paths call it, or calls
-    // nested too deep); the routines being searched are here too. Answers that depend on
-    // nothing but the image are kept for every walk (FlowCache::exits).
+    // order of the search (nothing known while a routine's own paths call it); the
+    // routines being searched are here too. Answers that depend on nothing but the image
+    // are kept for every walk (FlowCache::exits).
     std::map<int64_t, PathStart> exits;
 };
 
