@@ -41,7 +41,10 @@ int64_t offsetOfAddress(const ProgramImage& image, uint16_t address) {
 
 void addPath(Walker& w, int64_t offset, uint8_t arp, uint8_t drp, bool target) {
     if (!inImage(w.map, offset)) return;
-    if (target) w.map.isTarget[static_cast<size_t>(offset)] = true;
+    if (target) {
+        keepForUndo(w.map, offset, offset + 1);
+        w.map.isTarget[static_cast<size_t>(offset)] = true;
+    }
     w.pending.push_back({offset, arp, drp});
 }
 
@@ -263,6 +266,7 @@ void step(Walker& w, const PathStart& start) {
     uint8_t arp = start.arp;
     uint8_t drp = start.drp;
     int64_t length = 0;
+    keepForUndo(map, start.offset, start.offset + 1);
     if (!reached(map, at) && map.role[at] == ROLE_CODE && splitAtPrefix(w, start.offset)) {
         // The pointers the prefixes in front leave meet those of the path that came here.
         w.pending.push_back({start.offset, map.arp[at], map.drp[at], start.mayEnd});
@@ -295,6 +299,7 @@ void step(Walker& w, const PathStart& start) {
             return;
         }
         length = s.length;
+        keepForUndo(map, start.offset, start.offset + length);
         for (int64_t o = start.offset; o < start.offset + length; ++o) map.role[static_cast<size_t>(o)] = ROLE_CODE;
         map.itemStart[at] = true;
         map.codeLength[at] = static_cast<uint8_t>(length);
@@ -431,6 +436,7 @@ bool splitMergedPrefixes(const ProgramImage& image, ImageMap& map, int64_t offse
         if (map.role[f] != ROLE_CODE || !map.itemStart[f]) continue;
         const int64_t split = offset - first;
         if (split > map.prefixBytes[f]) return false;
+        keepForUndo(map, first, offset + 1);
         const size_t at = static_cast<size_t>(offset);
         map.codeLength[at] = static_cast<uint8_t>(map.codeLength[f] - split);
         map.prefixBytes[at] = static_cast<uint8_t>(map.prefixBytes[f] - split);
@@ -508,7 +514,9 @@ Walker walkFrom(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines
                 FlowCache& cache, const std::vector<PathStart>& starts) {
     Walker w{inputs, routines, map, cache, {}, {}, {}, 0, {}};
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
-        if (inImage(map, it->offset)) map.isTarget[static_cast<size_t>(it->offset)] = true;
+        if (!inImage(map, it->offset)) continue;
+        keepForUndo(map, it->offset, it->offset + 1);
+        map.isTarget[static_cast<size_t>(it->offset)] = true;
         w.pending.push_back(*it);
     }
     while (!w.pending.empty() || !w.behindCalls.empty()) {
@@ -548,13 +556,12 @@ void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines
         queue.pop_back();
         trial.pop_back();
         if (!inImage(map, start.offset)) continue;
-        ImageMap before;
-        if (tried) before = map;
+        // A start on trial whose paths run into data or into the middle of an instruction
+        // leaves the map as it was.
+        if (tried) startTrial(map);
         Walker w = walkFrom(inputs, routines, map, cache, {start});
-        if (tried && w.conflicts > 0) {
-            map = std::move(before);
-            continue;
-        }
+        if (tried) endTrial(map, w.conflicts > 0);
+        if (tried && w.conflicts > 0) continue;
         for (auto it = w.tableTargets.rbegin(); it != w.tableTargets.rend(); ++it) {
             queue.push_back(*it);
             trial.push_back(true);

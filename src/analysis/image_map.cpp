@@ -20,6 +20,52 @@ ImageMap makeImageMap(int64_t size) {
     return map;
 }
 
+void saveBeforeChange(ImageMap& map, int64_t from, int64_t to) {
+    MapUndo& undo = map.undo;
+    for (int64_t o = from < 0 ? 0 : from; o < to && o < map.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        if (undo.savedIn[at] == undo.trial) continue;
+        undo.savedIn[at] = undo.trial;
+        undo.saved.push_back({o, map.role[at], map.dataKind[at], map.dataCount[at], map.codeLength[at],
+                              map.prefixBytes[at], map.arp[at], map.drp[at], map.itemStart[at],
+                              map.definitionOfRom[at], map.lonePrefix[at], map.isTarget[at], map.pinned[at]});
+    }
+}
+
+void startTrial(ImageMap& map) {
+    MapUndo& undo = map.undo;
+    if (undo.savedIn.size() != static_cast<size_t>(map.size)) {
+        undo.savedIn.assign(static_cast<size_t>(map.size), 0);
+        undo.trial = 0;
+    }
+    ++undo.trial;
+    undo.saved.clear();
+    undo.recording = true;
+}
+
+void endTrial(ImageMap& map, bool takeBack) {
+    MapUndo& undo = map.undo;
+    undo.recording = false;
+    if (takeBack) {
+        for (const SavedByte& b : undo.saved) {
+            const size_t at = static_cast<size_t>(b.offset);
+            map.role[at] = b.role;
+            map.dataKind[at] = b.dataKind;
+            map.dataCount[at] = b.dataCount;
+            map.codeLength[at] = b.codeLength;
+            map.prefixBytes[at] = b.prefixBytes;
+            map.arp[at] = b.arp;
+            map.drp[at] = b.drp;
+            map.itemStart[at] = b.itemStart;
+            map.definitionOfRom[at] = b.definitionOfRom;
+            map.lonePrefix[at] = b.lonePrefix;
+            map.isTarget[at] = b.isTarget;
+            map.pinned[at] = b.pinned;
+        }
+    }
+    undo.saved.clear();
+}
+
 bool isFreeRange(const ImageMap& map, int64_t offset, int64_t length) {
     if (length <= 0 || !inImage(map, offset) || !inImage(map, offset + length - 1)) return false;
     for (int64_t o = offset; o < offset + length; ++o) {
@@ -40,6 +86,7 @@ bool entersReachedCode(const ImageMap& map, int64_t offset) {
 bool claimData(ImageMap& map, int64_t offset, int64_t length, AnnotationKind kind, uint16_t count,
                bool ofRom) {
     if (!isFreeRange(map, offset, length)) return false;
+    keepForUndo(map, offset, offset + length);
     for (int64_t o = offset; o < offset + length; ++o) map.role[static_cast<size_t>(o)] = ROLE_DATA;
     const size_t at = static_cast<size_t>(offset);
     map.itemStart[at] = true;

@@ -16,6 +16,32 @@ enum ByteRole : uint8_t {
     ROLE_DATA,      // part of a data item
 };
 
+// The state of one byte of the map, as it stood before a walk on trial changed it.
+struct SavedByte {
+    int64_t offset = 0;
+    uint8_t role = ROLE_FREE;
+    uint8_t dataKind = KIND_COD;
+    uint16_t dataCount = 0;
+    uint8_t codeLength = 0;
+    uint8_t prefixBytes = 0;
+    uint8_t arp = REGISTER_UNKNOWN;
+    uint8_t drp = REGISTER_UNKNOWN;
+    bool itemStart = false;
+    bool definitionOfRom = false;
+    bool lonePrefix = false;
+    bool isTarget = false;
+    bool pinned = false;
+};
+
+// What a walk on trial changes, kept so that a trial that fails puts back just those bytes:
+// the map of a large image is too big to copy for each of its many trials.
+struct MapUndo {
+    bool recording = false;
+    uint32_t trial = 0;             // counts the trials, so that no table needs clearing
+    std::vector<uint32_t> savedIn;  // for each byte, the trial that saved it (0: none)
+    std::vector<SavedByte> saved;
+};
+
 struct ImageMap {
     int64_t size = 0;
     std::vector<uint8_t> role;       // ByteRole of each byte
@@ -39,11 +65,23 @@ struct ImageMap {
     // An entry point that no instruction may run across (the header's routines, the
     // vectors, a system ROM's globals): a path that would, ends before it.
     std::vector<bool> pinned;
+    MapUndo undo;
 };
 
 ImageMap makeImageMap(int64_t size);
 
 inline bool inImage(const ImageMap& map, int64_t offset) { return offset >= 0 && offset < map.size; }
+
+// Keeps the state of the bytes [from, to) of the image before a walk on trial changes them
+// (each once in a trial); nothing outside a trial.
+void saveBeforeChange(ImageMap& map, int64_t from, int64_t to);
+inline void keepForUndo(ImageMap& map, int64_t from, int64_t to) {
+    if (map.undo.recording) saveBeforeChange(map, from, to);
+}
+// A trial: from its start on, every change is kept (keepForUndo); at its end the map stays
+// as the walk left it, or with `takeBack` is put back as it stood at the start.
+void startTrial(ImageMap& map);
+void endTrial(ImageMap& map, bool takeBack);
 
 // Whether [offset, offset + length) lies in the image and is free.
 bool isFreeRange(const ImageMap& map, int64_t offset, int64_t length);
