@@ -122,9 +122,11 @@ bool runsAcrossPinned(const ImageMap& map, int64_t offset, int64_t length) {
 // the calls nest).
 struct ExitSearch {
     int64_t routine = 0;
-    // The instructions its paths have come to: at most MOST_EXIT_STEPS, so a short list
-    // rather than a table of the whole image for each routine.
+    // The instructions its paths have come to (at most MOST_EXIT_STEPS): a short list
+    // while they are few, as most routines' are and as every search waiting for a call is,
+    // then a small table besides, rather than a table of the whole image for each routine.
     std::vector<int64_t> seen;
+    std::vector<int64_t> seenTable;
     std::vector<PathStart> paths;
     int steps = 0;
     bool returns = false, agree = true;
@@ -137,6 +139,37 @@ struct ExitSearch {
 };
 
 constexpr int MOST_EXIT_STEPS = 256;
+constexpr size_t SEEN_LIST_MOST = 32;
+constexpr int SEEN_TABLE_BITS = 10; // slots for four times the most steps
+
+size_t seenSlot(int64_t offset) {
+    return static_cast<size_t>(static_cast<uint64_t>(offset) * 0x9E3779B97F4A7C15ull >> (64 - SEEN_TABLE_BITS));
+}
+
+// Files an offset in the table of a search's instructions; false when it is there already.
+bool fileSeen(std::vector<int64_t>& table, int64_t offset) {
+    const size_t mask = table.size() - 1;
+    for (size_t slot = seenSlot(offset);; slot = (slot + 1) & mask) {
+        if (table[slot] == offset) return false;
+        if (table[slot] < 0) {
+            table[slot] = offset;
+            return true;
+        }
+    }
+}
+
+// Whether the search's paths have come to the instruction at the offset before; notes it
+// when they have not.
+bool cameBefore(ExitSearch& search, int64_t offset) {
+    if (!search.seenTable.empty()) return !fileSeen(search.seenTable, offset);
+    if (std::find(search.seen.begin(), search.seen.end(), offset) != search.seen.end()) return true;
+    search.seen.push_back(offset);
+    if (search.seen.size() == SEEN_LIST_MOST) {
+        search.seenTable.assign(size_t(1) << SEEN_TABLE_BITS, -1);
+        for (int64_t noted : search.seen) fileSeen(search.seenTable, noted);
+    }
+    return false;
+}
 
 // The answer for a routine found before, if any: one that depends on nothing but the image,
 // or (clearing `settled`) one this walk found, or nothing known while the routine is
@@ -173,8 +206,7 @@ int64_t continueSearch(Walker& w, ExitSearch& search) {
             search.agree = false;
             break;
         }
-        if (std::find(search.seen.begin(), search.seen.end(), at.offset) != search.seen.end()) continue;
-        search.seen.push_back(at.offset);
+        if (cameBefore(search, at.offset)) continue;
         const FlowStep s = cachedStep(w.inputs, w.cache, at.offset, at.arp, at.drp);
         const int64_t next = at.offset + s.length;
         const int64_t target = s.hasAddress ? offsetOfAddress(image, s.address) : -1;
