@@ -6,6 +6,7 @@
 #include <random>
 #include <regex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #ifdef _WIN32
@@ -102,12 +103,21 @@ ToolProcess startProgram(const ScratchDir& dir, const std::string& program,
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION started = {};
     std::string folder = dir.path().string();
-    bool ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                             folder.c_str(), &startup, &started);
+    // Under Wine a start now and then fails for a moment (seen once in some thousands of
+    // starts in a loaded CI run): it is tried again a few times before the test fails.
+    constexpr int START_TRIES = 5;
+    bool ok = false;
+    DWORD error = 0;
+    for (int attempt = 0; attempt < START_TRIES && !ok; ++attempt) {
+        if (attempt > 0) Sleep(100 * attempt);
+        ok = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                            folder.c_str(), &startup, &started);
+        if (!ok) error = GetLastError();
+    }
     CloseHandle(writeEnd);
     if (!ok) {
         CloseHandle(readEnd);
-        throw std::runtime_error("the tool could not be started");
+        throw std::runtime_error("the tool could not be started (error " + std::to_string(error) + ")");
     }
     CloseHandle(started.hThread);
     return ToolProcess{static_cast<long>(started.dwProcessId), reinterpret_cast<intptr_t>(readEnd),
