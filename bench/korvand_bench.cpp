@@ -345,25 +345,29 @@ struct ProcessCase {
     double density;
 };
 
-// The tool started as a user starts it, `korvand rom.bin -a1 -q`, against its floor
-// started the same way: a program that does what a run that keeps the listing safe must
-// do at least (floor_copy.cpp). They take turns, round by round, so that both see the
-// machine in the same state, and each reports the medians of its rounds: CPU time (user
-// and system) and wall time. `times_floor` is the run's CPU time over the floor's.
+// The tool started as a user starts it, `korvand rom.bin -a1 -q`, against its floors
+// started the same way (floor_copy.cpp): a program that does what a run that keeps the
+// listing safe must do at least, and one that also holds the listing it read and writes
+// its lines back, as a run that makes the new listing from the old one must. They take
+// turns, round by round, so that all see the machine in the same state, and each reports
+// the medians of its rounds: CPU time (user and system) and wall time. `times_floor` is
+// the run's CPU time over the floor's, `times_held` over the holding floor's.
 void BM_WholeProcess(benchmark::State& state, ProcessCase process) {
     Workload work(process.imageSize, process.density);
     // Both start in the workload's folder, as a user works in the listing's folder.
     const fs::path before = fs::current_path();
     fs::current_path(work.folder);
-    std::vector<double> runCpu, runWall, floorCpu, floorWall;
+    std::vector<double> runCpu, runWall, floorCpu, floorWall, heldCpu;
     for (auto _ : state) {
-        ProcessTimes floor, run;
+        ProcessTimes floor, held, run;
         if (!runProgram({FLOOR_BINARY, "rom.bin", "rom.lst", "floor.out", std::to_string(work.listingSize)},
                         floor) ||
+            !runProgram({FLOOR_BINARY, "--held", "rom.bin", "rom.lst", "held.out"}, held) ||
             !runProgram({KORVAND_BINARY, "rom.bin", "-a1", "-q"}, run))
             std::abort();
         floorCpu.push_back(floor.cpu);
         floorWall.push_back(floor.wall);
+        heldCpu.push_back(held.cpu);
         runCpu.push_back(run.cpu);
         runWall.push_back(run.wall);
         state.SetIterationTime(run.wall);
@@ -377,6 +381,8 @@ void BM_WholeProcess(benchmark::State& state, ProcessCase process) {
     state.counters["floor_wall_ms"] = median(floorWall) * milliseconds;
     state.counters["times_floor"] = median(runCpu) / median(floorCpu);
     state.counters["times_floor_wall"] = median(runWall) / median(floorWall);
+    state.counters["held_cpu_ms"] = median(heldCpu) * milliseconds;
+    state.counters["times_held"] = median(runCpu) / median(heldCpu);
 }
 // An 8 KB and a 64 KB image with an annotation for every 1.33 bytes, and the 64 KB image
 // annotated densely enough for a listing of 10 MB. The Time column is the run's wall time.
