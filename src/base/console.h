@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // Exit statuses of a run.
@@ -51,13 +52,48 @@ void appendOctalAfter(std::string& text, char separator, uint32_t value);
 
 // The most octal digits a 32-bit number has.
 constexpr size_t OCTAL_DIGITS_MAX = 11;
+
+// The three octal digits of every value below 01000. The listing's octal numbers (an
+// address is two such groups, a byte one) are copied from here three digits at a time
+// rather than worked out digit by digit: a large listing has tens of thousands of them.
+constexpr uint32_t OCTAL_TRIPLE_VALUES = 01000;
+constexpr int OCTAL_TRIPLE_BITS = 9;
+constexpr size_t OCTAL_TRIPLE_DIGITS = 3;
+
+struct OctalTriples {
+    char digits[OCTAL_TRIPLE_VALUES][OCTAL_TRIPLE_DIGITS];
+};
+
+constexpr OctalTriples makeOctalTriples() {
+    OctalTriples triples{};
+    for (uint32_t value = 0; value < OCTAL_TRIPLE_VALUES; ++value) {
+        triples.digits[value][0] = static_cast<char>('0' + (value >> 6));
+        triples.digits[value][1] = static_cast<char>('0' + (value >> 3 & 7));
+        triples.digits[value][2] = static_cast<char>('0' + (value & 7));
+    }
+    return triples;
+}
+
+inline constexpr OctalTriples OCTAL_TRIPLES = makeOctalTriples();
+
+// Writes the three octal digits of a value below 01000 at `at`, over what stands there.
+inline void putOctalTriple(char* at, uint32_t value) {
+    std::memcpy(at, OCTAL_TRIPLES.digits[value], OCTAL_TRIPLE_DIGITS);
+}
+
 // Writes the number in octal ("%o") from `at` on, into a buffer with room for
 // OCTAL_DIGITS_MAX more characters; returns the end of the digits. For lines put together
 // in a buffer of fixed size, where appending piece by piece to a string costs more.
 inline char* putOctal(char* at, uint32_t value) {
     const int digits = value == 0 ? 1 : (std::bit_width(value) + 2) / 3;
-    char* end = at + digits;
-    for (char* digit = end; digit != at; value >>= 3) *--digit = static_cast<char>('0' + (value & 7));
+    char* const end = at + digits;
+    char* digit = end;
+    // Whole groups of three from the right, then the one or two digits left at the front.
+    for (; digit - at >= static_cast<ptrdiff_t>(OCTAL_TRIPLE_DIGITS); value >>= OCTAL_TRIPLE_BITS) {
+        digit -= OCTAL_TRIPLE_DIGITS;
+        putOctalTriple(digit, value & (OCTAL_TRIPLE_VALUES - 1));
+    }
+    for (; digit != at; value >>= 3) *--digit = static_cast<char>('0' + (value & 7));
     return end;
 }
 

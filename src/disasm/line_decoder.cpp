@@ -21,33 +21,6 @@ constexpr uint8_t ASP_LAST_BYTE = 0x80;
 // Kinds 0 to 10 (the region kinds and KIND_COM) set the kind in force when passed.
 bool setsRegion(const Annotation& record) { return record.kind <= KIND_COM; }
 
-// The three octal digits of every value below 01000. The fixed-width columns of every line
-// (the address is two such groups, each byte one) are copied from here rather than worked
-// out digit by digit: a large listing has tens of thousands of lines.
-constexpr uint32_t TRIPLE_VALUES = 01000;
-constexpr int TRIPLE_BITS = 9;
-
-struct OctalTriples {
-    char digits[TRIPLE_VALUES][BYTE_DIGITS];
-};
-
-constexpr OctalTriples makeOctalTriples() {
-    OctalTriples triples{};
-    for (uint32_t value = 0; value < TRIPLE_VALUES; ++value) {
-        triples.digits[value][0] = static_cast<char>('0' + (value >> 6));
-        triples.digits[value][1] = static_cast<char>('0' + (value >> 3 & 7));
-        triples.digits[value][2] = static_cast<char>('0' + (value & 7));
-    }
-    return triples;
-}
-
-constexpr OctalTriples OCTAL_TRIPLES = makeOctalTriples();
-
-// Writes the three octal digits of a value below 01000 at `at`, over what stands there.
-void putOctalTriple(char* at, uint32_t value) {
-    std::memcpy(at, OCTAL_TRIPLES.digits[value], BYTE_DIGITS);
-}
-
 char textCharacter(uint8_t byte) {
     return byte < FIRST_PRINTABLE ? ' ' : static_cast<char>(byte);
 }
@@ -104,8 +77,8 @@ void startLine(const ProgramImage& image, DisasmState& state) {
     state.itemOffset = static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
     std::string& line = state.lineBuffer;
     line.assign(COLUMN_TEXT, ' ');
-    putOctalTriple(&line[0], address >> TRIPLE_BITS);
-    putOctalTriple(&line[BYTE_DIGITS], address & (TRIPLE_VALUES - 1));
+    putOctalTriple(&line[0], address >> OCTAL_TRIPLE_BITS);
+    putOctalTriple(&line[BYTE_DIGITS], address & (OCTAL_TRIPLE_VALUES - 1));
     putOctalTriple(&line[COLUMN_FIRST_BYTE], imageByte(image, state.itemOffset));
 }
 
