@@ -32,7 +32,7 @@ TEST(Console, OctalNumbersAsPrintfWritesThem) {
 
 // putOctal writes at the buffer's start, ends where it says, and leaves what follows alone.
 TEST(Console, PutOctalWritesThePrintfDigitsAndReturnsTheirEnd) {
-    const uint32_t values[] = {0, 1, 7, 8, 077, 0100, 0377, 060000, 0177777, 01000000, 0xFFFFFFFF};
+    const uint32_t values[] = {0, 1, 7, 8, 077, 0100, 0377, 01000, 012345, 060000, 0177777, 01000000, 0123456701, 0xFFFFFFFF};
     for (uint32_t value : values) {
         char buffer[OCTAL_DIGITS_MAX + 2];
         std::fill(std::begin(buffer), std::end(buffer), '#');
