@@ -56,8 +56,7 @@ void writeListingLine(OutputFile& output, std::string_view start, std::string_vi
     std::string& out = output.text;
     out.append(start.data(), start.size());
     if (!rest.empty()) out.append(rest.data(), rest.size());
-    out.push_back('\r');
-    out.push_back('\n');
+    out.append("\r\n", 2);
     writeFullPiece(output);
 }
 
