@@ -76,9 +76,10 @@ constexpr OctalTriples makeOctalTriples() {
 
 inline constexpr OctalTriples OCTAL_TRIPLES = makeOctalTriples();
 
-// Writes the three octal digits of a value below 01000 at `at`, over what stands there.
+// Writes the three octal digits of the value's low nine bits at `at`, over what stands
+// there.
 inline void putOctalTriple(char* at, uint32_t value) {
-    std::memcpy(at, OCTAL_TRIPLES.digits[value], OCTAL_TRIPLE_DIGITS);
+    std::memcpy(at, OCTAL_TRIPLES.digits[value & (OCTAL_TRIPLE_VALUES - 1)], OCTAL_TRIPLE_DIGITS);
 }
 
 // Writes the number in octal ("%o") from `at` on, into a buffer with room for
@@ -91,7 +92,7 @@ inline char* putOctal(char* at, uint32_t value) {
     // Whole groups of three from the right, then the one or two digits left at the front.
     for (; digit - at >= static_cast<ptrdiff_t>(OCTAL_TRIPLE_DIGITS); value >>= OCTAL_TRIPLE_BITS) {
         digit -= OCTAL_TRIPLE_DIGITS;
-        putOctalTriple(digit, value & (OCTAL_TRIPLE_VALUES - 1));
+        putOctalTriple(digit, value);
     }
     for (; digit != at; value >>= 3) *--digit = static_cast<char>('0' + (value & 7));
     return end;

@@ -78,7 +78,7 @@ void startLine(const ProgramImage& image, DisasmState& state) {
     std::string& line = state.lineBuffer;
     line.assign(COLUMN_TEXT, ' ');
     putOctalTriple(&line[0], address >> OCTAL_TRIPLE_BITS);
-    putOctalTriple(&line[BYTE_DIGITS], address & (OCTAL_TRIPLE_VALUES - 1));
+    putOctalTriple(&line[BYTE_DIGITS], address);
     putOctalTriple(&line[COLUMN_FIRST_BYTE], imageByte(image, state.itemOffset));
 }
 
