@@ -20,15 +20,37 @@ ImageMap makeImageMap(int64_t size) {
     return map;
 }
 
+namespace {
+
+// Calls `step` with each field of the map at the byte and the same field of its saved copy:
+// the one list of what a trial saves and puts back.
+template <typename Step>
+void pairFields(ImageMap& map, size_t at, SavedByte& saved, Step step) {
+    step(map.role[at], saved.role);
+    step(map.dataKind[at], saved.dataKind);
+    step(map.dataCount[at], saved.dataCount);
+    step(map.codeLength[at], saved.codeLength);
+    step(map.prefixBytes[at], saved.prefixBytes);
+    step(map.arp[at], saved.arp);
+    step(map.drp[at], saved.drp);
+    step(map.itemStart[at], saved.itemStart);
+    step(map.definitionOfRom[at], saved.definitionOfRom);
+    step(map.lonePrefix[at], saved.lonePrefix);
+    step(map.isTarget[at], saved.isTarget);
+    step(map.pinned[at], saved.pinned);
+}
+
+} // namespace
+
 void saveBeforeChange(ImageMap& map, int64_t from, int64_t to) {
     MapUndo& undo = map.undo;
     for (int64_t o = from < 0 ? 0 : from; o < to && o < map.size; ++o) {
         const size_t at = static_cast<size_t>(o);
         if (undo.savedIn[at] == undo.trial) continue;
         undo.savedIn[at] = undo.trial;
-        undo.saved.push_back({o, map.role[at], map.dataKind[at], map.dataCount[at], map.codeLength[at],
-                              map.prefixBytes[at], map.arp[at], map.drp[at], map.itemStart[at],
-                              map.definitionOfRom[at], map.lonePrefix[at], map.isTarget[at], map.pinned[at]});
+        SavedByte& saved = undo.saved.emplace_back();
+        saved.offset = o;
+        pairFields(map, at, saved, [](auto&& field, auto& copy) { copy = field; });
     }
 }
 
@@ -47,21 +69,9 @@ void endTrial(ImageMap& map, bool takeBack) {
     MapUndo& undo = map.undo;
     undo.recording = false;
     if (takeBack) {
-        for (const SavedByte& b : undo.saved) {
-            const size_t at = static_cast<size_t>(b.offset);
-            map.role[at] = b.role;
-            map.dataKind[at] = b.dataKind;
-            map.dataCount[at] = b.dataCount;
-            map.codeLength[at] = b.codeLength;
-            map.prefixBytes[at] = b.prefixBytes;
-            map.arp[at] = b.arp;
-            map.drp[at] = b.drp;
-            map.itemStart[at] = b.itemStart;
-            map.definitionOfRom[at] = b.definitionOfRom;
-            map.lonePrefix[at] = b.lonePrefix;
-            map.isTarget[at] = b.isTarget;
-            map.pinned[at] = b.pinned;
-        }
+        for (SavedByte& saved : undo.saved)
+            pairFields(map, static_cast<size_t>(saved.offset), saved,
+                       [](auto&& field, auto& copy) { field = copy; });
     }
     undo.saved.clear();
 }
