@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "disasm/instruction_decoder.h"
-#include "disasm/opcode_table.h"
+#include "inputs/opcode_table.h"
 #include "inputs/machine.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "base/console.h"
 #include "inputs/machine.h"
+#include "inputs/text_items.h"
 #include "inputs/text_lines.h"
 
 namespace {
@@ -155,7 +156,7 @@ KeywordEntry readKeywordEntry(const ProgramImage& image, int64_t k) {
     for (int64_t at = k; at < static_cast<int64_t>(image.size); ++at) {
         uint8_t b = imageByte(image, at);
         uint8_t c = b & LOW_SEVEN_BITS;
-        entry.text.push_back(c < FIRST_PRINTABLE ? ' ' : static_cast<char>(c));
+        entry.text.push_back(textCharacter(c));
         if (b & TOP_BIT) {
             entry.complete = true;
             entry.length = at - k + 1;

@@ -8,6 +8,7 @@
 #include "disasm/line_references.h"
 #include "base/options.h"
 #include "inputs/globals.h"
+#include "inputs/opcode_table.h"
 #include "inputs/program_image.h"
 
 // What decoding the body reads: the settings, the image, the system's names and the
@@ -18,8 +19,6 @@ struct DecodeInputs {
     const GlobalTable& globals;
     AnnotationList& annotations;
 };
-
-constexpr uint8_t REGISTER_UNKNOWN = 0xFF;
 
 // What the item of the last code or data line stands for, beside its text: for a writer
 // that must know more than the line shows (the exact source of -x).

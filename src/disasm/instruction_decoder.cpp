@@ -4,7 +4,7 @@
 #include "disasm/instruction_decoder.h"
 
 #include "base/console.h"
-#include "disasm/opcode_table.h"
+#include "inputs/opcode_table.h"
 #include "disasm/operand_naming.h"
 #include "inputs/machine.h"
 

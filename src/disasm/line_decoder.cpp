@@ -7,23 +7,17 @@
 
 #include "base/console.h"
 #include "disasm/instruction_decoder.h"
-#include "disasm/listing_columns.h"
-#include "disasm/opcode_table.h"
+#include "inputs/listing_columns.h"
+#include "inputs/opcode_table.h"
 #include "disasm/operand_naming.h"
 #include "inputs/machine.h"
+#include "inputs/text_items.h"
 #include "inputs/text_lines.h"
 
 namespace {
 
-// Bytes below this are control codes, written as blanks in ASC and ASP text.
-constexpr uint8_t ASP_LAST_BYTE = 0x80;
-
 // Kinds 0 to 10 (the region kinds and KIND_COM) set the kind in force when passed.
 bool setsRegion(const Annotation& record) { return record.kind <= KIND_COM; }
-
-char textCharacter(uint8_t byte) {
-    return byte < FIRST_PRINTABLE ? ' ' : static_cast<char>(byte);
-}
 
 // The walk once the cursor has run off the end starts again at the head and, when no record
 // stops it, passes them all: the kind in force becomes that of the last record of kind 0-10.
@@ -161,32 +155,15 @@ void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* reco
         line.append(items, static_cast<size_t>(at - items));
         return;
     }
-    case KIND_ASC: {
-        line += "ASC  \"";
-        char* at = items;
-        const char* full = items + (LINE_FULL - line.size());
-        for (int i = 0; i < count && at < full; ++i)
-            *at++ = textCharacter(imageByte(image, state.itemOffset++));
-        *at++ = '"';
-        line.append(items, static_cast<size_t>(at - items));
-        return;
-    }
+    case KIND_ASC:
     case KIND_ASP: {
-        line += "ASP  \"";
-        char* at = items;
-        const char* full = items + (LINE_FULL - line.size());
-        const int64_t lastOffset = static_cast<int64_t>(image.size) - 1;
-        for (;;) {
-            bool atImageEnd = state.itemOffset >= lastOffset;
-            uint8_t byte = imageByte(image, state.itemOffset++);
-            if (at >= full || atImageEnd || (byte & ASP_LAST_BYTE)) {
-                *at++ = textCharacter(static_cast<uint8_t>(byte & ~ASP_LAST_BYTE));
-                break;
-            }
-            *at++ = textCharacter(byte);
-        }
-        *at++ = '"';
-        line.append(items, static_cast<size_t>(at - items));
+        TextItemKind kind = state.regionKind == KIND_ASC ? TEXT_ASC : TEXT_ASP;
+        line += textItemOpening(kind);
+        size_t n = textItemCharacters(image, state.itemOffset, kind, static_cast<size_t>(count),
+                                      LINE_FULL - line.size(), items);
+        state.itemOffset += static_cast<int64_t>(n);
+        items[n++] = '"';
+        line.append(items, n);
         return;
     }
     case KIND_BSZ:

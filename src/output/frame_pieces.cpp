@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "base/console.h"
-#include "disasm/listing_columns.h"
+#include "inputs/listing_columns.h"
 
 void symbolLine(std::string& line, const Annotation& symbol, bool sourceOnly) {
     line.assign(COLUMN_COLON, ' ');

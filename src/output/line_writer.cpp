@@ -4,7 +4,7 @@
 
 #include "base/clock.h"
 #include "base/console.h"
-#include "disasm/listing_columns.h"
+#include "inputs/listing_columns.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "base/console.h"
 #include "disasm/body_pass.h"
 #include "disasm/line_decoder.h"
-#include "disasm/listing_columns.h"
+#include "inputs/listing_columns.h"
 #include "output/frame_pieces.h"
 
 namespace {

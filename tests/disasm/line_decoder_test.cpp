@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "disasm/listing_columns.h"
+#include "inputs/listing_columns.h"
 #include "run/run.h"
 
 namespace {

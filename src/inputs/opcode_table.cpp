@@ -1,13 +1,12 @@
 // The opcode table: mnemonic and operand form of each of the 256 opcode bytes, one row per
 // opcode, and the texts of register operands.
-#include "disasm/opcode_table.h"
+#include "inputs/opcode_table.h"
 
 #include <cstddef>
 #include <iterator>
 #include <utility>
 
 #include "base/console.h"
-#include "disasm/disasm_state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The opcode table against a separate statement of the instruction set: the mnemonics as
 // rows of eight opcodes and the forms as opcode ranges, written out here by hand.
-#include "disasm/opcode_table.h"
+#include "inputs/opcode_table.h"
 
 #include <gtest/gtest.h>
 

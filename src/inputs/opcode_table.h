@@ -22,6 +22,9 @@ enum OperandForm : uint8_t {
     FORM_JSB_DIRECT,  // JSB =NAME
 };
 
+// The value of a register pointer that is not known (written R#).
+constexpr uint8_t REGISTER_UNKNOWN = 0xFF;
+
 // Bytes 000-077 are ARP prefixes, 100-177 DRP prefixes and 200-377 instructions.
 constexpr bool isPrefixByte(uint8_t byte) { return byte < 0200; }
 constexpr bool isArpByte(uint8_t byte) { return byte < 0100; }
