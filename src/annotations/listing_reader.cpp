@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,10 @@
 #include "annotations/annotation_list.h"
 #include "annotations/listing_syntax.h"
 #include "base/console.h"
+#include "inputs/listing_columns.h"
+#include "inputs/machine.h"
+#include "inputs/opcode_table.h"
+#include "inputs/text_items.h"
 
 namespace {
 
@@ -22,8 +27,8 @@ constexpr size_t SYMBOL_WORD_LENGTH = 3; // DAD, EQU
 const char* const MESSAGE_BOGUS = "ERROR on line %d: something bogus";
 const char* const MESSAGE_ROM_MISSING = "ERROR: DAD option ROM# missing on line %d";
 const char* const MESSAGE_DUPLICATE = "ERROR: duplicate label %s\r\n";
-const char* const MESSAGE_LABEL_SHIFTED =
-    "WARNING on line %d: %s stands one column right of the label column and is not taken\r\n";
+const char* const MESSAGE_LABEL_AREA_WORD =
+    "WARNING on line %d: %s stands right of the label column before no item of this line; it is kept as a comment\r\n";
 const char* const MESSAGE_NAME_REFUSED =
     "WARNING on line %d: %s starts with '!' and is not taken as a %s; it is kept as a comment\r\n";
 
@@ -53,6 +58,13 @@ struct Reader {
     // For each address the highest key of its full-line comments (a comment's line number
     // is the seq of its key); their keys run from seq 0 up to it (see commentKeyTaken).
     std::vector<uint32_t> lastCommentKey = std::vector<uint32_t>(ADDRESSES, NO_COMMENT);
+    // The register pointers that .arp and .drp lines assume, in the order read.
+    struct Assumed {
+        uint32_t address;
+        bool isArp;
+        uint8_t number;
+    };
+    std::vector<Assumed> assumed = {};
 };
 
 void setForcedName(Annotation& record, const Name& name) { copyName(record.forcedName, name.text); }
@@ -71,16 +83,91 @@ Annotation* insert(Reader& reader, AnnotationKind kind, uint8_t flags, const cha
                             aux);
 }
 
-// A word one blank after the ':' is not a label: the label column starts right after the
-// ':'. It is most likely one typed a column too far, so the user is told that it is not
-// taken. The tool itself writes either a label right after the ':' or nine blanks, and a
-// '!' there starts a comment.
-void warnOfShiftedLabel(const Reader& reader, int lineNumber, const char* afterColon) {
-    if (!reader.options.warnings || afterColon[0] != ' ') return;
-    const char* word = afterColon + 1;
-    if (*word == '\0' || isBlank(*word) || *word == '!') return;
-    Name name = readName(word);
-    report(MESSAGE_LABEL_SHIFTED, lineNumber, name.text);
+// The words of the data and register items, and of GTO; every other line's item is an
+// instruction, written with its mnemonic. ASC and ASP show text, which may hold blanks;
+// every other item has one operand word.
+struct ItemWord {
+    const char* word;
+    bool showsText;
+};
+constexpr int MERGED_PREFIXES_MAX = 2; // a DRP and an ARP in front of an instruction
+constexpr size_t TAB_WIDTH = 8;
+constexpr ItemWord ITEM_WORDS[] = {{"BYT", false}, {"ASC", true},  {"ASP", true},  {"BSZ", false},
+                                   {"DEF", false}, {"ARP", false}, {"DRP", false}, {"GTO", false}};
+
+size_t wordLength(const char* word) { return static_cast<size_t>(wordEnd(word) - word); }
+
+bool sameWord(const char* word, size_t length, const char* mnemonic) {
+    size_t mnemonicLength = std::strlen(mnemonic);
+    while (mnemonicLength > 0 && mnemonic[mnemonicLength - 1] == ' ') --mnemonicLength;
+    return length == mnemonicLength && startsWithWord(word, mnemonic, length);
+}
+
+// The words behind `cursor` up to the line's end or its end-of-line comment.
+int wordsBeforeComment(const char* cursor) {
+    int words = 0;
+    for (cursor = skipBlanks(cursor); *cursor != '\0' && *cursor != '!'; cursor = skipBlanks(cursor)) {
+        ++words;
+        cursor = wordEnd(cursor);
+    }
+    return words;
+}
+
+// Whether the text from `word` reads as the item this tool writes on the line at the
+// address: a data or register item's word with its operand, or the mnemonic of the
+// instruction there (behind up to two register prefixes) with its operand, if it takes one.
+bool readsAsOwnItem(const ProgramImage& image, uint32_t address, const char* word) {
+    const size_t length = wordLength(word);
+    if (length == 0 || *word == '!') return false;
+    const int operands = wordsBeforeComment(word + length);
+    for (const ItemWord& item : ITEM_WORDS) {
+        if (sameWord(word, length, item.word)) return item.showsText ? operands >= 1 : operands == 1;
+    }
+    // A register item shows its byte as an instruction of its own, with a register.
+    const int64_t offset = static_cast<int64_t>(address & HIGHEST_ADDRESS) - image.base;
+    if (operands == 1 && sameWord(word, length, mnemonicTable[imageByte(image, offset)])) return true;
+    for (int64_t at = offset; at < offset + MERGED_PREFIXES_MAX + 1; ++at) {
+        uint8_t opcode = imageByte(image, at);
+        if (isPrefixByte(opcode)) continue;
+        if (!sameWord(word, length, mnemonicTable[opcode])) return false;
+        return operands == (operandForm(opcode) == FORM_NONE ? 0 : 1);
+    }
+    return false;
+}
+
+// The column at which `at` stands in the line, a tab reaching the next multiple of eight.
+size_t displayColumn(const char* line, const char* at) {
+    size_t column = 0;
+    for (const char* c = line; c < at; ++c) column = *c == '\t' ? (column / TAB_WIDTH + 1) * TAB_WIDTH : column + 1;
+    return column;
+}
+
+// A word typed in the label area behind a blank or a tab after the ':' (the tool itself
+// writes a label right after the ':', or nine blanks and the line's item: a word in the
+// item's column or further right is the line's code, as is the line's own item anywhere). Returns where
+// the line's code starts, and sets `label` when the word is a label: the rest of the line
+// reads as the line's own item, while the line does not read so from the word itself.
+// Otherwise, when it reads as neither, the word is kept in `kept`, to stand in front of the
+// line's comment, and the user is told at its line: no word typed there is lost.
+const char* readLabelArea(const Reader& reader, int lineNumber, uint32_t address, const char* line,
+                          const char* afterColon, Name& label, std::string_view& kept) {
+    const char* word = skipBlanks(afterColon);
+    const size_t behindColon = displayColumn(line, word) - displayColumn(line, afterColon - 1);
+    if (*word == '\0' || *word == '!' || behindColon >= COLUMN_TEXT - COLUMN_COLON ||
+        readsAsOwnItem(reader.image, address, word))
+        return word;
+    const char* rest = skipBlanks(wordEnd(word));
+    const size_t length = wordLength(word);
+    if (length <= NAME_MAX_LENGTH && readsAsOwnItem(reader.image, address, rest)) {
+        const char* cursor = word;
+        label = readName(cursor);
+        return rest;
+    }
+    kept = std::string_view(word, length);
+    if (reader.options.warnings) {
+        report(MESSAGE_LABEL_AREA_WORD, lineNumber, std::string(kept).c_str());
+    }
+    return rest;
 }
 
 // A name that could not come back is not taken: the user is told at its line. `what` is
@@ -103,6 +190,38 @@ std::string refusedLabelComment(std::string_view typed, std::string_view comment
     return text;
 }
 
+// Where the quoted text of an ASC or ASP line ends (after its closing quote), when the line
+// shows the image's bytes at its address as this tool writes them; null otherwise. The
+// text's own characters may hold a quote, blanks and a '!': only the image tells where the
+// text ends and a comment may begin. An ASC line's count stands at the listing's end, so its
+// text is the longest run of the image's characters closed by a quote with nothing but
+// blanks behind it up to the line's end or a '!'.
+const char* writtenTextEnd(const ProgramImage& image, uint32_t address, const char* line,
+                           const char* code) {
+    TextItemKind kind = TEXT_ASC;
+    if (std::strncmp(code, textItemOpening(TEXT_ASP), TEXT_ITEM_OPENING_LENGTH) == 0) {
+        kind = TEXT_ASP;
+    } else if (std::strncmp(code, textItemOpening(TEXT_ASC), TEXT_ITEM_OPENING_LENGTH) != 0) {
+        return nullptr;
+    }
+    const char* text = code + TEXT_ITEM_OPENING_LENGTH;
+    const size_t column = static_cast<size_t>(text - line);
+    if (column >= LINE_FULL) return nullptr;
+    const size_t room = LINE_FULL - column;
+    char shown[LINE_FULL + 1];
+    const int64_t offset = static_cast<int64_t>(address & HIGHEST_ADDRESS) - image.base;
+    size_t n = textItemCharacters(image, offset, kind, room, room, shown);
+    size_t same = 0;
+    while (same < n && text[same] == shown[same]) ++same;
+    if (kind == TEXT_ASP) return same == n && text[n] == '"' ? text + n + 1 : nullptr;
+    for (size_t length = same; length > 0; --length) {
+        if (text[length] != '"') continue;
+        const char* behind = skipBlanks(text + length + 1);
+        if (*behind == '\0' || *behind == '!') return text + length + 1;
+    }
+    return nullptr;
+}
+
 // A line that starts (after blanks) with a digit: the address, then a label after the
 // ':' and an end-of-line comment.
 void readCodeLine(Reader& reader, int lineNumber, const char* line, const char* start) {
@@ -117,25 +236,30 @@ void readCodeLine(Reader& reader, int lineNumber, const char* line, const char* 
     ++cursor;
 
     Name label;
-    const char* word = cursor;
+    std::string_view typed; // a word of the label area that is kept as a comment
+    const char* code = nullptr;
     if (*cursor != '\0' && !isBlank(*cursor)) {
+        const char* word = cursor;
         label = readName(cursor);
+        if (!readsBackAsName(label)) {
+            // A refused label is kept whole, up to the first blank, and the code starts after it.
+            cursor = wordEnd(word);
+            typed = std::string_view(word, static_cast<size_t>(cursor - word));
+            warnOfRefusedName(reader, lineNumber, typed, "label");
+            label = Name{};
+        }
+        code = skipBlanks(cursor);
     } else {
-        warnOfShiftedLabel(reader, lineNumber, cursor);
+        code = readLabelArea(reader, lineNumber, address, line, cursor, label, typed);
     }
-    const bool refused = !label.empty() && !readsBackAsName(label);
-    // A refused label is kept whole, up to the first blank, and the code starts after it.
-    if (refused) cursor = wordEnd(word);
-    const char* code = skipBlanks(cursor);
-    std::string_view comment = endOfLineComment(line, commentSearchStart(code));
+    const char* searchFrom = writtenTextEnd(reader.image, address, line, code);
+    if (searchFrom == nullptr) searchFrom = commentSearchStart(code);
+    std::string_view comment = endOfLineComment(line, searchFrom);
     if (reader.options.deleteComments) comment = std::string_view();
     std::string kept;
-    if (refused) {
-        const std::string_view typed(word, static_cast<size_t>(cursor - word));
-        warnOfRefusedName(reader, lineNumber, typed, "label");
+    if (!typed.empty()) {
         kept = refusedLabelComment(typed, comment);
         comment = kept;
-        label = Name{};
     }
 
     Annotation* record = findAtKey(reader.annotations, key);
@@ -353,13 +477,25 @@ void applyRegion(Reader& reader, uint32_t key, AnnotationKind kind, bool hasCoun
 constexpr int32_t LAST_REGISTER = 077;
 
 // .arp and .drp with a register number (0 to 77): the pointer in force at the address's
-// line, kept on its record (a bare holder when it has none); the region stays as it is.
-// With any other number they are register prefix items, as without one.
-void applyAssumedRegister(Reader& reader, uint32_t key, bool isArp, int32_t number) {
-    Annotation* record = findAtKey(reader.annotations, key);
-    if (record == nullptr) record = insert(reader, KIND_LAB, 0, "", key, "", 0);
-    if (record == nullptr) return;
-    (isArp ? record->assumedArp : record->assumedDrp) = static_cast<uint8_t>(number);
+// line, kept on its record; the region stays as it is. They are gathered while the listing
+// is read and set once it has been read (assumeRegisters), on the record that the other
+// lines made at the address, or on a bare holder where none did: so what the other lines
+// mean never depends on whether they come before or after these (a .gto makes a code region
+// where it finds no record). With any other number they are register prefix items, as
+// without one.
+void assumeRegister(Reader& reader, uint32_t address, bool isArp, int32_t number) {
+    reader.assumed.push_back({address, isArp, static_cast<uint8_t>(number)});
+}
+
+// Sets the gathered pointers in the order read, so that the last line for a pointer wins.
+void assumeRegisters(Reader& reader) {
+    for (const Reader::Assumed& assumed : reader.assumed) {
+        uint32_t key = addressKey(assumed.address);
+        Annotation* record = findAtKey(reader.annotations, key);
+        if (record == nullptr) record = insert(reader, KIND_LAB, 0, "", key, "", 0);
+        if (record == nullptr) continue;
+        (assumed.isArp ? record->assumedArp : record->assumedDrp) = assumed.number;
+    }
 }
 
 void applyDotLine(Reader& reader, const DotLine& dot) {
@@ -374,7 +510,7 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
     case DOT_ARP:
     case DOT_DRP:
         if (dot.hasNumber && dot.number >= 0 && dot.number <= LAST_REGISTER) {
-            applyAssumedRegister(reader, key, dot.command == DOT_ARP, dot.number);
+            assumeRegister(reader, dot.address, dot.command == DOT_ARP, dot.number);
             return;
         }
         applyRegion(reader, key, KIND_DRP, false, 0);
@@ -469,4 +605,5 @@ void readListing(AnnotationList& annotations, const Options& options, const Prog
             readCommentLine(reader, start);
         }
     }
+    assumeRegisters(reader);
 }

@@ -120,17 +120,23 @@ std::string refusedName(int line, const std::string& word, const char* what) {
 
 std::string refusedLabel(int line, const std::string& word) { return refusedName(line, word, "label"); }
 
+std::string keptWord(int line, const std::string& word) {
+    return formatText("WARNING on line %d: %s stands right of the label column before no item of this "
+                      "line; it is kept as a comment\r\n", line, word.c_str());
+}
+
 TEST(ListingReaderTest, CodeLineLabelAndComment) {
     checkCases({
         {"label and comment", "100 123 045 :LOOP JMP LOOP ! go", {"LAB 100:ffff lab=LOOP eol=[go]"}},
-        {"blank after colon: no label", "100 : JMP X ! c", {"LAB 100:ffff eol=[c]"}, "WARNING on line 1: JMP stands one column right of the label column and is not taken\r\n"},
+        {"word behind a blank that is no item of the line: kept", "100 : JMP X ! c", {"LAB 100:ffff eol=[JMP c]"},
+         keptWord(1, "JMP")},
         {"label cut to eight", "100 :ABCDEFGHIJ", {"LAB 100:ffff lab=ABCDEFGH"}},
         {"cut label goes on at ninth character", "100 :ABCDEFGHIJ!x", {"LAB 100:ffff lab=ABCDEFGH"}},
         {"bang without blank is code", "100 :X  LDM R40,=X!Y", {"LAB 100:ffff lab=X"}},
         {"bang after blank", "100 :X  LDM R40,=X !Y", {"LAB 100:ffff lab=X eol=[Y]"}},
         {"one blank skipped, second kept", "100 :X  LDM R40,=X !  Y", {"LAB 100:ffff lab=X eol=[ Y]"}},
         {"bang after tab", "100 :X\tJMP\t!tab", {"LAB 100:ffff lab=X eol=[tab]"}},
-        {"first bang wins", "100 : A ! one ! two", {"LAB 100:ffff eol=[one ! two]"}, "WARNING on line 1: A stands one column right of the label column and is not taken\r\n"},
+        {"first bang wins", "100 :X A ! one ! two", {"LAB 100:ffff lab=X eol=[one ! two]"}},
         {"bang right after the label blanks", "100 :X ! c", {"LAB 100:ffff lab=X eol=[c]"}},
         {"label that starts with a bang", "100 :!X JMP ! y", {"LAB 100:ffff eol=[!X y]"}, refusedLabel(1, "!X")},
         {"empty mark of -c records nothing", "100 :         JMP X !", {}},
@@ -141,33 +147,56 @@ TEST(ListingReaderTest, CodeLineLabelAndComment) {
     });
 }
 
-std::string shiftedLabel(int line, const std::string& word) {
-    return formatText("WARNING on line %d: %s stands one column right of the label column and is "
-                      "not taken\r\n", line, word.c_str());
-}
-
-// A word one blank after the ':' is no label; the reader says so at its line.
-TEST(ListingReaderTest, WordOneColumnRightOfTheLabelColumnIsWarnedOf) {
-    checkCases({
-        {"label typed one blank after the colon", "060116  316 211 015    : BEEPX   JSB  =ERROR+",
-         {}, shiftedLabel(1, "BEEPX")},
-        {"the line counted from 1", "! head\r\n\r\n060116  001            : BEEPX   BYT  1 ! e",
-         {"COM 60000:0 eol=[head]", "COM 60000:1 aux=1 eol=[ ]", "LAB 60116:ffff eol=[e]"},
-         shiftedLabel(3, "BEEPX")},
-        {"a long word cut to eight", "100 : ABCDEFGHIJ", {}, shiftedLabel(1, "ABCDEFGH")},
-        {"label in the label column", "060116  316 211 015    :BEEPX    JSB  =ERROR+",
-         {"LAB 60116:ffff lab=BEEPX"}},
-        {"no label: nine blanks", "060116  316 211 015    :         JSB  =ERROR+", {}},
-        {"two blanks", "100 :  BEEPX JSB X", {}},
-        {"a tab", "100 :\tBEEPX JSB X", {}},
+// A word typed behind a blank or a tab after the ':' is the line's label where the rest of
+// the line is the item the image shows there; the line's own item stays its code wherever
+// it stands; any other word is kept as a comment and the reader says so at its line.
+TEST(ListingReaderTest, WordInTheLabelAreaIsALabelOrKeptAsAComment) {
+    // 060116: JSB =ERROR+; 060121: DRP R36 merged into CMB R36,=144; 060124: RTN.
+    const std::vector<uint8_t> bytes = {0316, 0211, 0015, 0136, 0310, 0144, 0236};
+    const std::string jsb = "060116  316 211 015    :";
+    const std::string cmb = "060121  136 310 144    :";
+    const std::string rtn = "060124  236            :";
+    const std::vector<ReadCase> cases = {
+        {"label one blank after the colon", jsb + " BEEPX   JSB  =ERROR+", {"LAB 60116:ffff lab=BEEPX"}},
+        {"label between tabs", jsb + "\tBEEPX\tJSB  =ERROR+ ! c", {"LAB 60116:ffff lab=BEEPX eol=[c]"}},
+        {"label before a merged instruction", cmb + "\tLOOP\tCMB  R36,=144", {"LAB 60121:ffff lab=LOOP"}},
+        {"label before an instruction without operand", rtn + "  DONE RTN", {"LAB 60124:ffff lab=DONE"}},
+        {"label before a data item", jsb + " TABLE   BYT  316,211", {"LAB 60116:ffff lab=TABLE"}},
+        {"label named as the line's mnemonic", jsb + "\tJSB\tJSB  =ERROR+", {"LAB 60116:ffff lab=JSB"}},
+        {"the item one blank after the colon", jsb + " JSB  =ERROR+", {}},
+        {"the item behind a tab and a blank", jsb + "\t JSB  =ERROR+", {}},
+        {"an operand named as the mnemonic", jsb + "         JSB  JSB", {}},
+        {"no label: nine blanks", jsb + "         JSB  =ERROR+", {}},
+        {"label in the label column", jsb + "BEEPX    JSB  =ERROR+", {"LAB 60116:ffff lab=BEEPX"}},
+        {"a word before another instruction", jsb + " BEEPX   RTN ! mine", {"LAB 60116:ffff eol=[BEEPX mine]"},
+         keptWord(1, "BEEPX")},
+        {"a word alone", rtn + " BEEPX", {"LAB 60124:ffff eol=[BEEPX]"}, keptWord(1, "BEEPX")},
+        {"a word longer than a label", jsb + " ABCDEFGHIJ JSB  =ERROR+", {"LAB 60116:ffff eol=[ABCDEFGHIJ]"},
+         keptWord(1, "ABCDEFGHIJ")},
+        {"the line counted from 1", "! head\r\n\r\n" + rtn + " BEEPX   BYT  1 2 ! e",
+         {"COM 60116:0 eol=[head]", "COM 60116:1 aux=1 eol=[ ]", "LAB 60124:ffff eol=[BEEPX e]"},
+         keptWord(3, "BEEPX")},
+        {"words right of the label area are code", "100 :          BEEPX JSB X", {}},
         {"a comment one blank after the colon", "100 : ! note", {"LAB 100:ffff eol=[note]"}},
         {"one blank and the line's end", "100 : ", {}},
         {"dot commands are no code lines", ".lab 100 BEEPX\r\n.eol 100 : X", {"LAB 100:ffff lab=BEEPX eol=[: X]"}},
-        {"full-line comment", "  ! 100 : X", {"COM 60000:0 eol=[100 : X]"}},
-    });
+        {"full-line comment", "  ! 100 : X", {"COM 60116:0 eol=[100 : X]"}},
+    };
     Options quiet;
     quiet.warnings = false;
-    checkCases({{"silent with -q", "100 : BEEPX JSB X\r\n200 : LOOP", {}}}, quiet);
+    for (const Options& options : {Options(), quiet}) {
+        for (const ReadCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ::Run run;
+            run.options = options;
+            run.image.base = 060116;
+            run.image.bytes = bytes;
+            run.image.size = static_cast<uint32_t>(bytes.size());
+            std::string output = read(run, c.text);
+            EXPECT_EQ(describeList(run.annotations), c.records);
+            EXPECT_EQ(output, options.warnings ? c.output : "");
+        }
+    }
 }
 
 // A label that starts with '!' would read back as a comment wherever an operand names it.
@@ -264,6 +293,40 @@ TEST(ListingReaderTest, QuotedTextOfAscAndAspIsNotAComment) {
     });
 }
 
+// The quoted text of a written ASC or ASP line may itself hold a quote, a blank and a '!':
+// the image's bytes at the line's address tell where it ends, so that a line read back
+// gets no comment from its own text, and a comment typed behind it stays whole.
+TEST(ListingReaderTest, TextThatTheImageShowsIsNotAComment) {
+    const std::vector<uint8_t> bytes = {0101, 042, 040, 041, 0102, 042, 040, 0241};
+    const std::string asp = "060000  101 042 040 041:         ASP  \"A\" !B\" !\"";
+    const std::string asc = "060000  101 042 040 041:         ASC  \"A\" !\"";
+    const std::string pad(11, ' ');
+    const std::vector<ReadCase> cases = {
+        {"ASP ending in blank and bang", asp, {}},
+        {"ASP with a comment", asp + pad + "! mine \" !", {"LAB 60000:ffff eol=[mine \" !]"}},
+        {"ASP with a label", "060000  101 042 040 041:MSG      ASP  \"A\" !B\" !\"",
+         {"LAB 60000:ffff lab=MSG"}},
+        {"ASC of four bytes", asc, {}},
+        {"ASC of one byte with a comment",
+         "060000  101            :         ASC  \"A\"" + std::string(15, ' ') + "! x",
+         {"LAB 60000:ffff eol=[x]"}},
+        {"ASC shorter than the quotes inside", "060000  101 042 :         ASC  \"A\" ! c",
+         {"LAB 60000:ffff eol=[c]"}},
+        {"text the image does not show: plain search", "060000  101 :         ASP  \"B\" !\"",
+         {"LAB 60000:ffff eol=[\"]"}},
+        {"line at another address", "060004  102 042 040 241:         ASP  \"B\" !\"", {}},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::Run run;
+        run.image.base = 060000;
+        run.image.bytes = bytes;
+        run.image.size = static_cast<uint32_t>(bytes.size());
+        read(run, c.text);
+        EXPECT_EQ(describeList(run.annotations), c.records);
+    }
+}
+
 TEST(ListingReaderTest, CodeLineNulEndsTheLine) {
     const std::string text("100 :A\0junk ! c\r\n200 :B", 23);
     checkCases({{"NUL inside a line", text, {"LAB 100:ffff lab=A", "LAB 200:ffff lab=B"}}});
@@ -272,8 +335,7 @@ TEST(ListingReaderTest, CodeLineNulEndsTheLine) {
 TEST(ListingReaderTest, SecondCodeLineAtAnAddressUpdatesItsRecord) {
     checkCases({
         {"label and comment replaced", "100 :A ! x\r\n100 :B ! y", {"LAB 100:ffff lab=B eol=[y]"}},
-        {"empty fields keep the old ones", "100 :A ! x\r\n100 : JMP", {"LAB 100:ffff lab=A eol=[x]"},
-         "WARNING on line 2: JMP stands one column right of the label column and is not taken\r\n"},
+        {"empty fields keep the old ones", "100 :A ! x\r\n100 :          JMP", {"LAB 100:ffff lab=A eol=[x]"}},
         {"same label again is no duplicate", "100 :LOOP\r\n100 :LOOP", {"LAB 100:ffff lab=LOOP"}},
         {"label given to a directive's record", ".cod 100 3\r\n100 :GO ! start",
          {"COD 100:ffff aux=3 lab=GO eol=[start]"}},
@@ -520,8 +582,9 @@ TEST(ListingReaderTest, DeleteCommentsOptions) {
 TEST(ListingReaderTest, CodeLineWithOnlyACommentIsDroppedUnderDeleteComments) {
     Options deleting;
     deleting.deleteComments = true;
-    checkCases({{"nothing left to record", "100 : JMP X ! c\r\n100 :A ! d", {"LAB 100:ffff lab=A"},
-                 "WARNING on line 1: JMP stands one column right of the label column and is not taken\r\n"}},
+    checkCases({{"nothing left to record", "100 :          JMP X ! c\r\n100 :A ! d", {"LAB 100:ffff lab=A"}},
+                {"a word kept from the label area stays", "100 : JMP X ! c", {"LAB 100:ffff eol=[JMP]"},
+                 keptWord(1, "JMP")}},
                deleting);
 }
 

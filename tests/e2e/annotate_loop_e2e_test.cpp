@@ -249,6 +249,47 @@ TEST(AnnotateLoop, ForcedNameThatStartsWithABangIsKeptAsAComment) {
     }
 }
 
+// A line the tool writes reads back as it was written, whatever its text holds: a quoted
+// text that holds a quote, a blank and a '!' gets no comment from itself (and a comment
+// typed behind it stays whole), and the commands at one address mean the same in any order.
+// Each listing below, run again and again, gives the listing of its first run.
+TEST(AnnotateLoop, ListingsReadBackAsWritten) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> image;
+        std::string commands; // appended to the first listing
+        std::string line;     // a line of every later listing
+    };
+    const std::string bang(11, ' ');
+    const std::vector<Case> cases = {
+        {"ASP ending in a blank and a '!'", {0101, 042, 040, 0241, 0236},
+         ".asp 20000\r\n.cod 20004\r\n.eol 20000 mine\r\n",
+         "020000  101 042 040 241:         ASP  \"A\" !\"" + bang + "! mine"},
+        {"ASC with a quote, a blank and a '!' inside", {0101, 042, 040, 041, 0102, 0236},
+         ".asc 20000 5\r\n.cod 20005\r\n",
+         "020000  101 042 040 041:         ASC  \"A\" !B\""},
+        {".gto after .arp inside a text", {0101, 0102, 0103, 0104, 0105, 0106, 0107, 0110, 0235, 0234, 0236},
+         ".asc 20000 10\r\n.arp 20004 5\r\n.gto 20004\r\n.drp 20004 46\r\n",
+         "020010  235            :         CLE"},
+        {".gto before .arp inside a text", {0101, 0102, 0103, 0104, 0105, 0106, 0107, 0110, 0235, 0234, 0236},
+         ".asc 20000 10\r\n.gto 20004\r\n.drp 20004 46\r\n.arp 20004 5\r\n",
+         "020010  235            :         CLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        dir.write("rom1.bin", c.image);
+        ASSERT_EQ(runTool(dir, {"rom1.bin", "-a2", "-q"}).status, 0);
+        dir.write("rom1.lst", dir.read("rom1.lst") + c.commands);
+        Pass first = run(dir, {"rom1.bin", "-a2", "-q"}, "rom1.lst");
+        ASSERT_EQ(first.status, 0);
+        EXPECT_NE(first.listing.find(c.line + "\r\n"), std::string::npos) << first.listing;
+        for (int again = 0; again < 3; ++again) {
+            EXPECT_EQ(run(dir, {"rom1.bin", "-a2", "-q"}, "rom1.lst").listing, first.listing);
+        }
+    }
+}
+
 // Some editors (on Windows, most) save with a UTF-8 byte-order mark in front. The mark is
 // no text of the listing or the globals file: the run reads past it and writes none.
 TEST(AnnotateLoop, AByteOrderMarkInFrontChangesNothing) {

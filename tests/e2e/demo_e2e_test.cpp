@@ -84,9 +84,11 @@ TEST(Demo, ReadmeListingsComeFromTheDemo) {
     EXPECT_EQ(maskTimestamp(dir.read("demo.lst")), maskTimestamp(second));
 }
 
-// A label typed one blank too far right is not taken, and the run says so at its line
-// (unless -q); with the blank gone, the label is taken.
-TEST(Demo, LabelOneColumnRightIsWarnedOfAndNotTaken) {
+// A label typed behind a blank or a tab after the ':' (as an editor's Tab key puts it) is
+// taken where the rest of the line is the line's own instruction, and comes back in the
+// label column; a word before no instruction of the line stays as a comment, and the run
+// says so at its line (unless -q). Nothing typed there is lost.
+TEST(Demo, WordTypedInTheLabelAreaIsTakenOrKept) {
     ScratchDir dir;
     for (const char* name : {"demo.rom", "globals85.txt"}) {
         dir.write(name, readFile(SOURCE / "examples/demo" / name));
@@ -97,29 +99,32 @@ TEST(Demo, LabelOneColumnRightIsWarnedOfAndNotTaken) {
     const size_t at = first.find(line);
     ASSERT_NE(at, std::string::npos);
     const int lineNumber = static_cast<int>(std::count(first.begin(), first.begin() + at, '\n')) + 1;
+    const std::string labelled = "060117  236            :BEEPX    RTN\r\n";
 
-    std::string shifted = first;
-    replaceOnce(shifted, line, "060117  236            : BEEPX   RTN\r\n");
-    dir.write("demo.lst", shifted);
-    ToolResult quiet = runTool(dir, {"demo.rom", "-q"});
-    EXPECT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.output, "");
-    EXPECT_EQ(dir.read("demo.lst").find("BEEPX"), std::string::npos);
+    for (const char* typed : {": BEEPX   RTN", ":\tBEEPX\tRTN", ":  BEEPX RTN"}) {
+        SCOPED_TRACE(typed);
+        std::string edited = first;
+        replaceOnce(edited, line, "060117  236            " + std::string(typed) + "\r\n");
+        dir.write("demo.lst", edited);
+        ToolResult taken = runTool(dir, {"demo.rom"});
+        EXPECT_EQ(taken.status, 0);
+        EXPECT_EQ(taken.output.find("BEEPX"), std::string::npos) << taken.output;
+        EXPECT_NE(dir.read("demo.lst").find(labelled), std::string::npos);
+    }
 
-    dir.write("demo.lst", shifted);
-    ToolResult warned = runTool(dir, {"demo.rom"});
-    EXPECT_EQ(warned.status, 0);
-    const std::string warning = "WARNING on line " + std::to_string(lineNumber) +
-                                ": BEEPX stands one column right of the label column and is not taken\r\n";
-    EXPECT_EQ(warned.output.find(warning), 0u) << warned.output;
-    EXPECT_EQ(dir.read("demo.lst").find("BEEPX"), std::string::npos);
-
-    std::string inColumn = first;
-    replaceOnce(inColumn, line, "060117  236            :BEEPX    RTN\r\n");
-    dir.write("demo.lst", inColumn);
-    ToolResult taken = runTool(dir, {"demo.rom"});
-    EXPECT_EQ(taken.output.find("stands one column right"), std::string::npos);
-    EXPECT_NE(dir.read("demo.lst").find("060117  236            :BEEPX    RTN\r\n"), std::string::npos);
+    std::string beforeOther = first;
+    replaceOnce(beforeOther, line, "060117  236            :\tBEEPX\tJMP  BEEPX ! back\r\n");
+    for (bool quiet : {false, true}) {
+        dir.write("demo.lst", beforeOther);
+        ToolResult kept = quiet ? runTool(dir, {"demo.rom", "-q"}) : runTool(dir, {"demo.rom"});
+        EXPECT_EQ(kept.status, 0);
+        const std::string warning = "WARNING on line " + std::to_string(lineNumber) +
+                                    ": BEEPX stands right of the label column before no item of this line; "
+                                    "it is kept as a comment\r\n";
+        EXPECT_EQ(kept.output.find(warning), quiet ? std::string::npos : 0u) << kept.output;
+        EXPECT_NE(dir.read("demo.lst").find("060117  236            :         RTN                   ! BEEPX back\r\n"),
+                  std::string::npos);
+    }
 }
 
 } // namespace
