@@ -1,9 +1,11 @@
 // Fuzz target: seeding a first listing from an arbitrary image, then reading the seed text
 // back as a listing and writing the listing it gives. The selector byte picks the scheme,
 // the image's base, whether the globals name the call targets and whether the image is
-// analyzed as --analyze does it; the rest is the image.
+// analyzed as --analyze does it (the analysis, then the labels of every target); the rest
+// is the image.
 
 #include "analysis/analyze.h"
+#include "analysis/target_labels.h"
 #include "annotations/listing_reader.h"
 #include "annotations/seeding.h"
 #include "fuzz_support.h"
@@ -49,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (analyze) {
         const ImageMap map = analyzeImage(inputs);
         require(map.size == static_cast<int64_t>(image.size), TARGET, "the map covers the image");
+        labelEveryTarget(inputs);
     }
     writeListing(inputs, run->inputName, output, FIXED_TIMESTAMP);
     checkWholeLines(output.text, "seeded listing");

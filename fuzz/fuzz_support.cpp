@@ -134,6 +134,17 @@ std::vector<std::string> listingArguments(uint8_t selector) {
     return arguments;
 }
 
+std::vector<std::string> exactArguments(uint8_t imageSelector, uint8_t runSelector) {
+    std::vector<std::string> arguments = imageArguments(imageSelector);
+    arguments.push_back("-x");
+    if (runSelector & EXACT_ANALYZE) arguments.push_back("--analyze");
+    if (runSelector & EXACT_LABEL_TARGETS) arguments.push_back("--label-targets");
+    if (runSelector & EXACT_MARK) arguments.push_back("-c");
+    if (runSelector & EXACT_DELETE) arguments.push_back("-d");
+    if (runSelector & EXACT_QUIET) arguments.push_back("-q");
+    return arguments;
+}
+
 void applyArguments(Run& run, const std::vector<std::string>& arguments) {
     std::vector<std::string> all = {"korvand"};
     all.insert(all.end(), arguments.begin(), arguments.end());

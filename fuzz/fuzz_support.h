@@ -47,6 +47,20 @@ enum : uint8_t {
                              // then the analysis
 };
 
+// Exact source: an image selector (above), then this run selector, then the file's length
+// as a little-endian word, the file (as much of it as there is) and, with EXACT_LISTING,
+// the listing text (the rest). Without it the run is a first one: the seed text is read.
+enum : uint8_t {
+    EXACT_LISTING = 0x01,       // the rest of the input is the listing
+    EXACT_ANALYZE = 0x02,       // --analyze
+    EXACT_LABEL_TARGETS = 0x04, // --label-targets
+    EXACT_GLOBALS = 0x08,       // the fixed globals text
+    EXACT_MARK = 0x10,          // -c
+    EXACT_DELETE = 0x20,        // -d
+    EXACT_QUIET = 0x40,         // -q
+};
+constexpr size_t EXACT_HEADER_SIZE = 4; // the two selectors and the file's length
+
 // The bases the seed target puts an image at; the last entry means "the word at offset 24".
 const std::vector<uint32_t>& seedBases();
 constexpr uint32_t BASE_FROM_HEADER = 0x10000;
@@ -57,6 +71,8 @@ extern const char* const FIXED_TIMESTAMP;
 // The arguments after the program's name that the selector of each target stands for.
 std::vector<std::string> imageArguments(uint8_t selector);
 std::vector<std::string> listingArguments(uint8_t selector);
+// The image selector's arguments, then -x and what the run selector adds.
+std::vector<std::string> exactArguments(uint8_t imageSelector, uint8_t runSelector);
 
 // Reads the arguments into the run as the command line would ("korvand" is put in front).
 void applyArguments(Run& run, const std::vector<std::string>& arguments);

@@ -75,6 +75,13 @@ Bytes romWithOpenKeywordTable() {
     return rom;
 }
 
+// The fixed HP-85 binary program loaded at 177746: its body starts past 177777.
+Bytes programPastTheTop() {
+    Bytes program = fixedBpgmImage(true);
+    setWord(program, 24, 0177746);
+    return program;
+}
+
 // The listing text the tool writes for the fixed image under these arguments, from the
 // first run's seed text, as the run sequence makes it.
 std::string toolListing(const std::vector<std::string>& arguments) {
@@ -251,7 +258,43 @@ void writeSeedCorpus(const fs::path& root) {
     w.put("rom-analyzed", SEED_ANALYZE, fixedRomImage());
     w.put("rom-at-0-analyzed", SEED_ANALYZE | base(1), fixedRomImage());
     w.put("bpgm85-analyzed", SEED_ANALYZE | SEED_WITH_BPGM | base(fromHeader), fixedBpgmImage(true));
+    w.put("bpgm85-past-the-top-analyzed", SEED_ANALYZE | SEED_WITH_BPGM | base(fromHeader), programPastTheTop());
     std::fprintf(stderr, "seed: %d inputs\n", w.count);
+}
+
+// An exact-source input: the run selector, the file's length and the file, then the listing.
+Bytes exactInput(uint8_t runSelector, const Bytes& file, const std::string& listing = "") {
+    Bytes input = {runSelector, static_cast<uint8_t>(file.size() & 0xFF), static_cast<uint8_t>(file.size() >> 8)};
+    input.insert(input.end(), file.begin(), file.end());
+    input.insert(input.end(), listing.begin(), listing.end());
+    return input;
+}
+
+void writeExactCorpus(const fs::path& root) {
+    Writer w = writerFor(root, "exact");
+    Bytes rom = fixedRomImage();
+    Bytes bpgm85 = fixedBpgmImage(true);
+    Bytes bpgm87 = fixedBpgmImage(false);
+    Bytes bpgmAt0 = bpgm85;
+    setWord(bpgmAt0, 24, 0);
+    auto window = [](int n) { return static_cast<uint8_t>(n << IMAGE_WINDOW_SHIFT); };
+    const std::string romListing = toolListing(listingArguments(0)) + USER_EDITS;
+    const std::string bpgmListing = toolListing(listingArguments(LISTING_BPGM)) + USER_EDITS;
+
+    w.put("rom", 0, exactInput(EXACT_GLOBALS, rom));
+    w.put("rom-analyzed", 0, exactInput(EXACT_ANALYZE | EXACT_GLOBALS, rom));
+    w.put("rom-full-label-targets", 0, exactInput(EXACT_LABEL_TARGETS, fullRom()));
+    w.put("rom-a1", window(1), exactInput(EXACT_LABEL_TARGETS | EXACT_GLOBALS, rom));
+    w.put("rom-edited-mark", 0, exactInput(EXACT_LISTING | EXACT_GLOBALS | EXACT_MARK, rom, romListing));
+    w.put("rom-edited-delete-quiet", 0, exactInput(EXACT_LISTING | EXACT_DELETE | EXACT_QUIET, rom, romListing));
+    w.put("rom-edits-only", window(4), exactInput(EXACT_LISTING | EXACT_GLOBALS, rom, USER_EDITS));
+    w.put("bpgm85", IMAGE_BPGM, exactInput(EXACT_GLOBALS, bpgm85));
+    w.put("bpgm85-edited", IMAGE_BPGM, exactInput(EXACT_LISTING | EXACT_GLOBALS, bpgm85, bpgmListing));
+    w.put("bpgm85-lif", IMAGE_BPGM | IMAGE_WRAP_LIF, exactInput(EXACT_ANALYZE, bpgm85));
+    w.put("bpgm85-at-0", IMAGE_BPGM, exactInput(EXACT_LABEL_TARGETS | EXACT_GLOBALS, bpgmAt0));
+    w.put("bpgm85-past-the-top", IMAGE_BPGM, exactInput(EXACT_ANALYZE, programPastTheTop()));
+    w.put("bpgm87-analyzed", IMAGE_BPGM | IMAGE_MODEL87, exactInput(EXACT_ANALYZE | EXACT_GLOBALS, bpgm87));
+    std::fprintf(stderr, "exact: %d inputs\n", w.count);
 }
 
 } // namespace
@@ -267,5 +310,6 @@ int main(int argc, char** argv) {
     writeGlobalsCorpus(root);
     writeListingCorpus(root);
     writeSeedCorpus(root);
+    writeExactCorpus(root);
     return 0;
 }

@@ -27,6 +27,7 @@ void collectReferences(DecodeInputs& inputs, uint32_t start, LineReferences& ref
 }
 
 BodyTargets findBodyTargets(const LineReferences& references, uint32_t start, uint32_t end) {
+    start = static_cast<uint32_t>(start & HIGHEST_ADDRESS); // as keepBody takes it
     std::vector<bool> lineStart(ADDRESSES, false);
     for (uint16_t address : references.lineStarts) lineStart[address] = true;
     std::vector<bool> wanted(ADDRESSES, false);
@@ -159,7 +160,9 @@ void replaceLines(KeptBody& body, uint32_t from, uint32_t stop, std::vector<Kept
 } // namespace
 
 void keepBody(DecodeInputs& inputs, uint32_t start, uint32_t end, KeptBody& body) {
-    body.start = start;
+    // Addresses are 16-bit: the body of a binary program whose header ends at the top of
+    // the address space starts at 0, where the decoder takes it, and so do its lines here.
+    body.start = static_cast<uint32_t>(start & HIGHEST_ADDRESS);
     body.end = end;
     body.lines.assign(ADDRESSES, KeptLine{});
     body.wanting.assign(ADDRESSES, 0);
@@ -167,12 +170,12 @@ void keepBody(DecodeInputs& inputs, uint32_t start, uint32_t end, KeptBody& body
     body.changed.clear();
     LineReferences collected;
     collected.quiet = true;
-    DisasmState state = stateAt(inputs, body, start, collected);
+    DisasmState state = stateAt(inputs, body, body.start, collected);
     std::vector<KeptLine> fresh;
     do {
         fresh.push_back(decodeAddress(inputs, state, collected));
     } while (fresh.back().next != BODY_ENDS);
-    replaceLines(body, start, BODY_ENDS, fresh, state);
+    replaceLines(body, body.start, BODY_ENDS, fresh, state);
 }
 
 std::vector<uint16_t> newTargets(KeptBody& body, const AnnotationList& annotations) {

@@ -17,8 +17,11 @@ void setWindow(ProgramImage& image, int index) {
     image.end = image.base + ROM_WINDOW_SIZE;
 }
 
-[[noreturn]] void invalidOption(const char* argument) {
+// `spelling`, when given, is what the user most likely meant: it gets a line of its own
+// right below the error.
+[[noreturn]] void invalidOption(const char* argument, const std::string& spelling = "") {
     report("ERROR: unknown or invalid option: %s\r\n", argument);
+    if (!spelling.empty()) report("Did you mean %s?\r\n", spelling.c_str());
     fatal(STATUS_USAGE, "%s", usageText().c_str());
 }
 
@@ -72,28 +75,53 @@ const LongOptionName longOptions[] = {
     {"analyze", LONG_ANALYZE, false},
 };
 
+// A long option as written after its dashes: the name, and the value joined by '='.
+struct SpelledLongOption {
+    const LongOptionName* found = nullptr; // none for an unknown name
+    bool joined = false;
+    std::string value;
+};
+
+SpelledLongOption spelledLongOption(const char* afterDashes) {
+    SpelledLongOption spelled;
+    std::string name = afterDashes;
+    size_t equals = name.find('=');
+    spelled.joined = equals != std::string::npos;
+    if (spelled.joined) {
+        spelled.value = name.substr(equals + 1);
+        name.resize(equals);
+    }
+    for (const LongOptionName& candidate : longOptions) {
+        if (name == candidate.name) spelled.found = &candidate;
+    }
+    return spelled;
+}
+
+// A long option written with one '-' (or '/'), as in -xref or -globals=g.txt, would be
+// taken by its second character alone (-xref as -x) and do something else without a word:
+// it is refused, with its right spelling. Returns that spelling, or "" for an argument
+// that names no long option (-sx stays -s).
+std::string longOptionWithOneDash(const char* argument) {
+    const SpelledLongOption spelled = spelledLongOption(argument + 1);
+    if (spelled.found == nullptr) return "";
+    std::string spelling = std::string("--") + spelled.found->name;
+    if (spelled.joined && spelled.found->takesValue) spelling += "=" + spelled.value;
+    return spelling;
+}
+
 // Takes the long option argv[i] (which starts with "--"), and its value from the next
 // argument when it takes one that is not joined by '='. An unknown name, a missing value
 // or a value given to an option that takes none is an invalid option.
 void takeLongOption(int argc, char** argv, int& i, Options& options) {
     const char* argument = argv[i];
-    std::string name = argument + 2;
-    std::string value;
-    size_t equals = name.find('=');
-    bool joined = equals != std::string::npos;
-    if (joined) {
-        value = name.substr(equals + 1);
-        name.resize(equals);
-    }
-    const LongOptionName* found = nullptr;
-    for (const LongOptionName& candidate : longOptions) {
-        if (name == candidate.name) found = &candidate;
-    }
-    if (found == nullptr || (joined && !found->takesValue)) invalidOption(argument);
-    if (found->takesValue && !joined) {
+    SpelledLongOption spelled = spelledLongOption(argument + 2);
+    const LongOptionName* found = spelled.found;
+    if (found == nullptr || (spelled.joined && !found->takesValue)) invalidOption(argument);
+    if (found->takesValue && !spelled.joined) {
         if (i + 1 >= argc) invalidOption(argument);
-        value = argv[++i];
+        spelled.value = argv[++i];
     }
+    const std::string& value = spelled.value;
     if (found->takesValue && value.empty()) invalidOption(argument);
 
     switch (found->option) {
@@ -121,6 +149,12 @@ bool isOption(const char* argument) {
 }
 
 } // namespace
+
+std::vector<std::string> longOptionNames() {
+    std::vector<std::string> names;
+    for (const LongOptionName& option : longOptions) names.push_back(option.name);
+    return names;
+}
 
 std::string withExtension(const std::string& name, const char* extension) {
     size_t separator = name.find_last_of(NAME_SEPARATORS);
@@ -174,6 +208,8 @@ void readCommandLine(int argc, char** argv, Run& run) {
                 takeLongOption(argc, argv, i, options);
             continue;
         }
+        const std::string spelling = longOptionWithOneDash(argument);
+        if (!spelling.empty()) invalidOption(argument, spelling);
         switch (argument[1]) {
         case '8':
             if (haveModel) {

@@ -24,6 +24,10 @@ const char* const usageLines[] = {
     "       -l                      during -s warn about line lengths > 79",
 };
 
+// The usage text lists none of the long options, so that a misspelt one cannot be put
+// right from it: a line after it points at the full help.
+const char* const HELP_POINTER_LINE = "Run korvand --help for the long options.\r\n";
+
 const char* const helpLines[] = {
     "%s - HP Series 80 - Disassemble, comment, label, repeat",
     "",
@@ -35,7 +39,8 @@ const char* const helpLines[] = {
     "again and it reads all of it back and writes a better listing. The first run for a ROM",
     "at 60000 octal or a binary program seeds the listing from the image's own tables.",
     "",
-    "Options (each single-letter option may also start with '/'):",
+    "Options (each single-letter option may also start with '/'; a long option needs",
+    "its two dashes: -xref is refused, not taken as -x):",
     "  -85, -87             the model: which globals file, which program header (-85)",
     "  -a1, -a2, -a3, -a4   a ROM's address window: 0, 20000, 40000 or 60000 octal (-a4)",
     "  -r, -b               FILE is a ROM image (the default) or a binary program",
@@ -45,7 +50,8 @@ const char* const helpLines[] = {
     "                       korvand rom.bin -x, then capasm rom.src -s 8 -b rom.bin.new",
     "  -c                   put a '!' at the end of every line without a comment",
     "  -d                   drop all comments (from -s source)",
-    "  -q                   quiet: no warnings (except those of -l)",
+    "  -q                   quiet: no warnings (except those of -l, the hint line and the",
+    "                       warning about a _tmp file left by a run that did not finish)",
     "  -l                   with -s, warn about source lines of 80 characters or more",
     "  --label-targets      label every line start that a jump, call, address or table",
     "                       word names (L60123, or a name made from the keyword)",
@@ -99,7 +105,7 @@ std::string textOfLines(const char* const (&lines)[N]) {
 } // namespace
 
 std::string usageText() {
-    return textOfLines(usageLines);
+    return textOfLines(usageLines) + HELP_POINTER_LINE;
 }
 
 std::string helpText() {

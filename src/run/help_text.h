@@ -3,7 +3,8 @@
 
 #include <string>
 
-// The usage text that an invalid command line prints, byte for byte.
+// The usage text that an invalid command line prints, byte for byte, and the line after it
+// that points at --help.
 std::string usageText();
 
 // Every option, the files a run reads and writes, and the exit statuses; CR LF line ends,

@@ -55,7 +55,7 @@ std::string optionHint(const ImageMarks& marks, const Options& options) {
 }
 
 void hintStep(const Run& run) {
-    if (!run.options.warnings || !run.options.isRom) return;
+    if (!run.options.isRom) return;
     const std::string hint = optionHint(readImageMarks(run.image), run.options);
     if (!hint.empty()) report("%s", hint.c_str());
 }

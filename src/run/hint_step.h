@@ -12,5 +12,6 @@
 // marks; "" when the options fit what the image shows.
 std::string optionHint(const ImageMarks& marks, const Options& options);
 
-// Prints the hint of a ROM run, unless the run is quiet.
+// Prints the hint of a ROM run, quiet or not: -q silences the warnings about the
+// listing's content, and the hint is none of them.
 void hintStep(const Run& run);

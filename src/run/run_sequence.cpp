@@ -73,9 +73,9 @@ void refuseOutputsOverOtherFiles(const std::vector<RunFile>& files) {
 }
 
 // Leftover temporary files may hold the only copy of an edit (a run killed between its two
-// exchanges): they are named, never removed.
+// exchanges): they are named, never removed, and named with -q too, since the warning is
+// not about the listing's content.
 void warnOfLeftTemporaryFiles(const Run& run) {
-    if (!run.options.warnings) return;
     for (const std::string& name : leftTemporaryFiles(run.listingName))
         report("WARNING: %s was left by a run that did not finish and may hold an edit\r\n", name.c_str());
 }

@@ -174,6 +174,34 @@ TEST(LabelEveryTarget, LabelsThatChangeTheLinesAfterThemGetTheLabelsOfWholeBodyP
     }
 }
 
+// An HP-85 binary program of 64 bytes loaded at `base`, its body a jump to the line after
+// it and an RTN over and over.
+std::vector<uint8_t> programAt(uint32_t base) {
+    std::vector<uint8_t> image(64, 0236);
+    std::fill(image.begin(), image.begin() + 26, 0);
+    image[6] = 2;
+    image[24] = static_cast<uint8_t>(base & 0377);
+    image[25] = static_cast<uint8_t>(base >> 8);
+    image[26] = 0360;
+    image[27] = 0;
+    return image;
+}
+
+// A binary program near the top of the address space: from 177746 on its body starts past
+// 177777, which the 16-bit address takes as 0. The lines are kept by 16-bit address.
+TEST(LabelEveryTarget, BinaryProgramsAtTheTopOfTheAddressSpace) {
+    const struct {
+        uint32_t base;
+        size_t labels;
+    } cases[] = {{0177740, 1}, {0177745, 0}, {0177746, 0}, {0177747, 0}, {0177777, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(formatText("base %o", c.base));
+        ScratchDir dir;
+        dir.write("prog", programAt(c.base));
+        EXPECT_EQ(expectSameAsWholePasses(dir, {"prog", "-b", "-q"}, ""), c.labels);
+    }
+}
+
 TEST(LabelEveryTarget, GeneratedListingsGetTheLabelsOfWholeBodyPasses) {
     const std::vector<unsigned> seeds = generatorSeeds("KORVAND_LABEL_SEEDS", {5, 23, 777});
     for (unsigned seed : seeds) {

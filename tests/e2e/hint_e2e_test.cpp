@@ -90,7 +90,9 @@ TEST(Hint, LastLineNamesTheOptionsToUse) {
         {"calls of the HP-87's routines", callsOf87(), {"-a2"},
          "Hint: this image looks like a ROM of the HP-87; run it with -87\r\n"},
         {"calls of the HP-87's routines, right", callsOf87(), {"-a2", "-87"}, ""},
-        {"quiet", rom85, {"-a2", "-87", "-q"}, ""},
+        // -q silences the warnings about the listing, and the hint is none of them.
+        {"quiet", rom85, {"-a2", "-87", "-q"},
+         "Hint: this image looks like option ROM 320 of the HP-85; run it without -a2 -87\r\n"},
         {"a source run", rom85, {"-a2", "-s"},
          "Hint: this image looks like option ROM 320 of the HP-85; run it without -a2\r\n"},
         {"a binary program", program85CallingThe87(), {"-b"}, ""},
@@ -114,17 +116,17 @@ TEST(Hint, LastLineNamesTheOptionsToUse) {
     }
 }
 
-// The hint adds its line and nothing else: the quiet run of the same image prints nothing,
-// and the listing is that of the run without the hint.
+// The hint adds its line and nothing else: the quiet run of the same image prints the hint
+// alone, and the listing is that of the run without the hint.
 TEST(Hint, ChangesNothingElse) {
     ScratchDir dir;
     dir.write("rom", optionRom(0320, 0057, 0));
     ToolResult hinted = runTool(dir, {"rom", "-a2"});
     const std::string listing = maskTimestamp(dir.read("rom.lst"));
     ToolResult quiet = runTool(dir, {"rom", "-a2", "-q"});
-    EXPECT_EQ(quiet.output, "");
-    EXPECT_EQ(maskTimestamp(dir.read("rom.lst")), listing);
     const std::string hint = "Hint: this image looks like option ROM 320 of the HP-85; run it without -a2\r\n";
+    EXPECT_EQ(quiet.output, hint);
+    EXPECT_EQ(maskTimestamp(dir.read("rom.lst")), listing);
     ASSERT_GE(hinted.output.size(), hint.size());
     EXPECT_EQ(hinted.output.substr(hinted.output.size() - hint.size()), hint);
 }

@@ -106,6 +106,36 @@ TEST(LabelTargets, TargetsInsideALineAreCountedInOneWarning) {
     }
 }
 
+// A 64-byte HP-85 binary program whose header ends at the top of the address space: its
+// body starts past 177777, at 0 for the 16-bit address. Labelling finds nothing to label
+// there, so the listing of --label-targets is the plain run's.
+TEST(LabelTargets, ABinaryProgramWhoseBodyStartsPastTheTop) {
+    std::vector<uint8_t> program(64, 0);
+    program[6] = 2;
+    program[24] = 0177746 & 0377;
+    program[25] = 0177746 >> 8;
+    const struct {
+        std::vector<std::string> options;
+        bool plainListing;
+    } cases[] = {{{"--label-targets"}, true}, {{"--analyze"}, false}, {{"--analyze", "--xref", "-s"}, false}};
+    ScratchDir dir;
+    dir.write("prog", program);
+    ASSERT_EQ(runTool(dir, {"prog", "-b", "-q"}).status, 0);
+    const std::string plain = maskTimestamp(dir.read("prog.lst"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        std::filesystem::remove(dir.path() / "prog.lst");
+        std::vector<std::string> args = {"prog", "-b", "-q"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        ToolResult result = runTool(dir, args);
+        ASSERT_EQ(result.status, 0) << result.output;
+        EXPECT_EQ(result.output, "");
+        if (c.plainListing) {
+            EXPECT_EQ(maskTimestamp(dir.read("prog.lst")), plain);
+        }
+    }
+}
+
 TEST(LabelTargets, ASourceRunWritesTheCrossReferenceAndLeavesTheListing) {
     ScratchDir dir;
     writeDemo(dir);

@@ -98,7 +98,6 @@ struct LeftFilesCase {
     const char* what;
     std::string folder; // where the listing's links end ("": the run's folder)
     std::vector<std::string> args;
-    bool warned;
 };
 
 class LeftTemporaryFiles : public testing::TestWithParam<LeftFilesCase> {};
@@ -127,12 +126,10 @@ TEST_P(LeftTemporaryFiles, AreNamedAndKept) {
         ToolResult result = runTool(dir, c.args);
         EXPECT_EQ(result.status, 0);
         std::string warnings;
-        if (c.warned) {
-            // In order of their names: ".3.LST" before ".LST".
-            for (const std::string& name : {left[1], left[0]})
-                warnings += "WARNING: " + c.folder + name +
-                            " was left by a run that did not finish and may hold an edit\r\n";
-        }
+        // In order of their names: ".3.LST" before ".LST".
+        for (const std::string& name : {left[1], left[0]})
+            warnings += "WARNING: " + c.folder + name +
+                        " was left by a run that did not finish and may hold an edit\r\n";
         EXPECT_EQ(result.output, warnings);
         for (const std::string& name : left) EXPECT_EQ(dir.read(c.folder + name), "! an edit in " + name + "\r\n");
         for (const std::string& name : others) EXPECT_EQ(dir.read(c.folder + name), "! other\r\n");
@@ -141,10 +138,11 @@ TEST_P(LeftTemporaryFiles, AreNamedAndKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Replace, LeftTemporaryFiles,
-    testing::Values(LeftFilesCase{"BesideTheListing", "", {"rom1", "-a1"}, true},
-                    LeftFilesCase{"WhereTheListingsLinkEnds", "keep/", {"rom1", "-a1"}, true},
-                    LeftFilesCase{"BesideASourceRunsListing", "", {"rom1", "-a1", "-s"}, true},
-                    LeftFilesCase{"Quiet", "", {"rom1", "-a1", "-q"}, false}),
+    testing::Values(LeftFilesCase{"BesideTheListing", "", {"rom1", "-a1"}},
+                    LeftFilesCase{"WhereTheListingsLinkEnds", "keep/", {"rom1", "-a1"}},
+                    LeftFilesCase{"BesideASourceRunsListing", "", {"rom1", "-a1", "-s"}},
+                    // -q silences the warnings about the listing; this one is not.
+                    LeftFilesCase{"Quiet", "", {"rom1", "-a1", "-q"}}),
     [](const testing::TestParamInfo<LeftFilesCase>& info) { return std::string(info.param.what); });
 
 // A listing put in place and a cross-reference that could not follow it no longer go

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "run/command_line.h"
 #include "support/tool_runner.h"
 
 namespace {
@@ -34,8 +35,18 @@ const std::string USAGE =
     "       -q                      quiet - don't show WARNINGS (except -l)\r\n"
     "       -l                      during -s warn about line lengths > 79\r\n";
 
+// The line after the usage text that points at the full help: the usage text names no
+// long option.
+const std::string HELP_POINTER = "Run korvand --help for the long options.\r\n";
+
 std::string invalid(const std::string& option) {
-    return "ERROR: unknown or invalid option: " + option + "\r\n" + USAGE;
+    return "ERROR: unknown or invalid option: " + option + "\r\n" + USAGE + HELP_POINTER;
+}
+
+// A long option written with one '-' (or '/'): refused, with the right spelling.
+std::string misspelt(const std::string& option, const std::string& spelling) {
+    return "ERROR: unknown or invalid option: " + option + "\r\nDid you mean " + spelling + "?\r\n" + USAGE +
+           HELP_POINTER;
 }
 
 // A minimal HP-85 binary program: name, type 2, zero check bytes, base 110000 octal.
@@ -79,7 +90,7 @@ const std::string LONG_NAME(508, 'n'); // with ".lst" one character too long
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineErrors,
     testing::Values(
-        CommandCase{"NoFileName", {"-s"}, USAGE, 1},
+        CommandCase{"NoFileName", {"-s"}, USAGE + HELP_POINTER, 1},
         CommandCase{"UpperCaseOption", {"rom1", "-S"}, invalid("-S"), 1},
         CommandCase{"UpperCaseWindow", {"-A1", "rom1"}, invalid("-A1"), 1},
         CommandCase{"WindowFive", {"rom1", "-a5"}, invalid("-a5"), 1},
@@ -99,6 +110,19 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"GlobalsWithoutValue", {"rom1", "--globals"}, invalid("--globals"), 1},
         CommandCase{"GlobalsWithEmptyValue", {"rom1", "--globals="}, invalid("--globals="), 1},
         CommandCase{"ValueGivenToFlag", {"rom1", "--xref=yes"}, invalid("--xref=yes"), 1},
+        // A long option with one dash would otherwise be taken by its second character
+        // (-xref as -x); the letter rules still take any other argument (-xr is -x).
+        CommandCase{"XrefWithOneDash", {"rom1", "-xref"}, misspelt("-xref", "--xref"), 1},
+        CommandCase{"SystemGlobalsWithOneDash", {"-system-globals", "rom1"},
+                    misspelt("-system-globals", "--system-globals"), 1},
+        CommandCase{"GlobalsWithOneDashAndValue", {"rom1", "-globals=g.txt"},
+                    misspelt("-globals=g.txt", "--globals=g.txt"), 1},
+        CommandCase{"GlobalsWithOneDashBeforeValue", {"rom1", "-globals", "g.txt"},
+                    misspelt("-globals", "--globals"), 1},
+        CommandCase{"FlagWithOneDashAndValue", {"rom1", "-xref=yes"}, misspelt("-xref=yes", "--xref"), 1},
+        CommandCase{"XrefWithSlash", {"rom1", "/xref"}, misspelt("/xref", "--xref"), 1},
+        CommandCase{"HelpWithOneDashAfterAnotherError", {"-85", "-87", "-help", "rom1"},
+                    "ERROR: multiple MODEL options -87" + misspelt("-help", "--help"), 1},
         // The second model option is ignored, not validated.
         CommandCase{"SecondModelNotValidated", {"-85", "-8x", "rom1", "-S"},
                     "ERROR: multiple MODEL options -8x" + invalid("-S"), 1},
@@ -111,6 +135,25 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"LongestAcceptedName", {std::string(507, 'm')},
                     "Error: the name is too long\r\nError reading " + std::string(507, 'm') + "\r\n", 5}),
     caseName<CommandCase>);
+
+// Every long option of the command line's table, with one '-' or with '/': a long option
+// added later is covered too.
+TEST(CommandLine, EveryLongOptionWithOneDashIsRefusedWithItsSpelling) {
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(16, 1));
+    const std::vector<std::string> names = longOptionNames();
+    ASSERT_GE(names.size(), 7u);
+    for (const std::string& name : names) {
+        for (const char* prefix : {"-", "/"}) {
+            const std::string argument = prefix + name;
+            SCOPED_TRACE(argument);
+            ToolResult result = runTool(dir, {"rom1", argument});
+            EXPECT_EQ(result.output, misspelt(argument, "--" + name));
+            EXPECT_EQ(result.status, 1);
+        }
+    }
+    EXPECT_FALSE(dir.exists("rom1.lst"));
+}
 
 class RepeatedOptions : public testing::TestWithParam<CommandCase> {};
 

@@ -116,6 +116,10 @@ TEST(CommandLine, LongOptionsAndX) {
         {{"rom1"}, false, false, false, false, false, "", "rom1"},
         {{"-x", "rom1"}, true, true, false, false, false, "", "rom1"},
         {{"rom1", "/x"}, true, true, false, false, false, "", "rom1"},
+        // Only a long option's whole name is refused with one dash: the rest keep the
+        // letter rules.
+        {{"-xre", "rom1"}, true, true, false, false, false, "", "rom1"},
+        {{"-xref-", "rom1"}, true, true, false, false, false, "", "rom1"},
         {{"--label-targets", "rom1"}, false, false, true, false, false, "", "rom1"},
         {{"rom1", "--xref", "-s"}, false, true, false, true, false, "", "rom1"},
         {{"--system-globals", "rom1", "-87"}, false, false, false, false, true, "", "rom1"},

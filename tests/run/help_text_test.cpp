@@ -1,4 +1,4 @@
-// The manual page's SYNOPSIS and --help name the same options.
+// The manual page's SYNOPSIS, --help and the command line name the same options.
 #include "run/help_text.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "run/command_line.h"
 
 namespace {
 
@@ -68,6 +70,17 @@ TEST(HelpText, ManualSynopsisNamesEveryOptionOfTheHelp) {
     const std::set<std::string> help = helpOptions();
     ASSERT_GE(help.size(), 20u); // the parse found the options part
     EXPECT_EQ(synopsisOptions(), help);
+}
+
+// The help names every long option that the command line takes, and no other.
+TEST(HelpText, NamesTheLongOptionsOfTheCommandLine) {
+    std::set<std::string> longOnes;
+    for (const std::string& option : helpOptions()) {
+        if (option.rfind("--", 0) == 0 && option.size() > 2) longOnes.insert(option);
+    }
+    std::set<std::string> taken;
+    for (const std::string& name : longOptionNames()) taken.insert("--" + name);
+    EXPECT_EQ(longOnes, taken);
 }
 
 } // namespace
