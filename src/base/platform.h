@@ -134,5 +134,12 @@ void toLocalTime(std::time_t moment, std::tm& local);
 // Standard output passes every byte as it is (no CR put in front of LF).
 void useBinaryStandardOutput();
 
-// A file size limit makes a write fail (and be reported) instead of ending the process.
-void ignoreFileSizeSignal();
+// A file size limit makes a write fail (and be reported), and a console closed early (a
+// pipe whose reader has gone) a write to it fail, instead of ending the process.
+void ignoreWriteSignals();
+
+// After a write to standard output failed (its error flag set): where the reader has gone
+// (a closed pipe), the rest of the run's console output goes to the null device, so that
+// no more writes are tried on the pipe. Any other failure changes nothing but the flag,
+// which is cleared for the next write to set again.
+void dropClosedConsole();

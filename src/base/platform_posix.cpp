@@ -261,8 +261,21 @@ void toLocalTime(std::time_t moment, std::tm& local) {
 // Nothing to do: POSIX passes every byte.
 void useBinaryStandardOutput() {}
 
-void ignoreFileSizeSignal() {
+void ignoreWriteSignals() {
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// Where the null device cannot be opened, every later write fails on the pipe as this one
+// did, which changes nothing either.
+void dropClosedConsole() {
+    const bool closed = errno == EPIPE;
+    std::clearerr(stdout);
+    if (!closed) return;
+    int null = open("/dev/null", O_WRONLY | OPEN_FLAGS);
+    if (null < 0) return;
+    dup2(null, STDOUT_FILENO);
+    close(null);
 }
 
 // ---- The allocator's settings for a whole run (glibc's; other C libraries keep their

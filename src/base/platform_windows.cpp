@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib> // _doserrno
 #include <filesystem>
 
 #include "base/hashing.h"
@@ -324,8 +325,23 @@ void useBinaryStandardOutput() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-// Windows has no file size signal.
-void ignoreFileSizeSignal() {}
+// Windows has no signal for either: the write fails.
+void ignoreWriteSignals() {}
+
+// A pipe whose reader has gone fails WriteFile with ERROR_NO_DATA (Wine's with
+// ERROR_PIPE_NOT_CONNECTED, a pipe broken otherwise with ERROR_BROKEN_PIPE); the C library
+// keeps the system's code in _doserrno and may give errno no more than EINVAL.
+void dropClosedConsole() {
+    const unsigned long error = _doserrno;
+    const bool closed = errno == EPIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED ||
+                        error == ERROR_BROKEN_PIPE;
+    std::clearerr(stdout);
+    if (!closed) return;
+    int null = _open("NUL", _O_WRONLY | OPEN_FLAGS);
+    if (null < 0) return;
+    _dup2(null, _fileno(stdout));
+    _close(null);
+}
 
 // The allocator keeps its defaults.
 void prepareMemory() {}

@@ -84,7 +84,7 @@ void warnOfLeftTemporaryFiles(const Run& run) {
 
 int runKorvand(int argc, char** argv, Run& run) {
     useBinaryOutput();
-    ignoreFileSizeSignal();
+    ignoreWriteSignals();
     readCommandLine(argc, argv, run);
     loadImage(run.inputName, run.options, run.image);
 
