@@ -124,13 +124,11 @@ int openRegular(const std::string& name, bool) {
 }
 
 // Windows replaces no file that a process holds open, so a run cannot keep the listing
-// open to lock it: the lock is a mutex named after the listing's full name instead, which
-// the system gives up for the run when it ends.
-const bool LOCK_HOLDS_FILE = false;
-
-intptr_t lockName(const std::string& name) {
+// open to lock it: the lock is a mutex named after the full name of the listing's lock
+// file instead (no file is made), which the system gives up for the run when it ends.
+intptr_t lockName(const std::string& lockFile) {
     std::error_code error;
-    std::string key = std::filesystem::absolute(name, error).lexically_normal().string();
+    std::string key = std::filesystem::absolute(lockFile, error).lexically_normal().string();
     for (char& c : key) {
         c = c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
@@ -147,21 +145,26 @@ intptr_t lockName(const std::string& name) {
     return reinterpret_cast<intptr_t>(mutex);
 }
 
-bool lockOpenFile(int) {
-    return true;
-}
-
-// The name stays locked whatever file it holds.
-intptr_t lockNewFile(const std::string&) {
-    return -1;
-}
-
-void releaseLockHandle(intptr_t handle) {
+void unlockName(const std::string&, intptr_t handle) {
     if (handle == -1) return;
     HANDLE mutex = reinterpret_cast<HANDLE>(handle);
     ReleaseMutex(mutex);
     CloseHandle(mutex);
 }
+
+// The name's lock is all: the file a run holds open must stay free to be replaced.
+const bool LOCK_HOLDS_FILE = false;
+
+bool lockOpenFile(int) {
+    return true;
+}
+
+intptr_t lockNewFile(const std::string&) {
+    return -1;
+}
+
+// No lock is held on a file (lockNewFile gives none).
+void releaseLockHandle(intptr_t) {}
 
 unsigned creationMode() {
     return 0666;

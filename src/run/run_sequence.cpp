@@ -82,7 +82,7 @@ void warnOfLeftTemporaryFiles(const Run& run) {
 
 } // namespace
 
-int runKorvand(int argc, char** argv, Run& run) {
+int runKorvand(int argc, char** argv, Run& run, FileLock& lock) {
     useBinaryOutput();
     ignoreWriteSignals();
     readCommandLine(argc, argv, run);
@@ -101,7 +101,6 @@ int runKorvand(int argc, char** argv, Run& run) {
                                  {crossReferenceName(run), "the cross-reference", run.options.crossReference}});
 
     FileStamp seen;
-    FileLock lock;
     bool firstRun = false;
     {
         FileBytes text = listingText(run, seen, lock, firstRun);
