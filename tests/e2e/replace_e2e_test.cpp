@@ -373,7 +373,10 @@ TEST(Replace, AnEditorSavingWhileRunsReplaceTheListingLosesNoEdit) {
     std::vector<std::thread> runners;
     for (int r = 0; r < 3; ++r) {
         runners.emplace_back([&, r] {
-            while (saving) {
+            // Runs take turns, and where most of a run is its start and its end (a
+            // sanitizer's build, a loaded machine) every run may have read the listing
+            // before the last save: then a few more runs follow it, which no save meets.
+            for (int after = 0; saving || (replaced == 0 && after < 3); after += saving ? 0 : 1) {
                 ToolResult result = runTool(dir, args);
                 std::smatch parts;
                 std::regex_match(result.output, parts, outcome);
