@@ -155,7 +155,12 @@ void runIn(const fs::path& folder, std::vector<std::string> args, Run& state) {
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    int status = runKorvand(static_cast<int>(args.size()), argv.data(), state);
+    int status;
+    {
+        // Let go in the run's folder once it is done, as the tool's process ending lets go.
+        FileLock lock;
+        status = runKorvand(static_cast<int>(args.size()), argv.data(), state, lock);
+    }
     fs::current_path(before);
     if (status != 0) std::abort();
 }

@@ -28,10 +28,14 @@ void useBinaryOutput() {
     useBinaryStandardOutput();
 }
 
+// A console closed early (a pager quit, `| head`) is no reason to stop: the run goes on to
+// its end, its status unchanged, and prints nowhere from then on.
 void report(const char* format, ...) {
     va_list args;
     va_start(args, format);
     std::vprintf(format, args);
+    // The error flag, not the count: a C library may count what it could not write.
+    if (std::ferror(stdout)) dropClosedConsole();
     va_end(args);
 }
 

@@ -31,7 +31,8 @@ struct Failure {
 // does in text mode); called before anything is printed.
 void useBinaryOutput();
 
-// Prints to standard output, printf style.
+// Prints to standard output, printf style. Once a write finds the console closed (a pipe
+// whose reader has gone), the rest of the run prints nowhere and goes on as if read.
 void report(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Prints the message (printf style) and ends the process with the status.

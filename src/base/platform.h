@@ -74,20 +74,25 @@ bool namesMayStartWithSlash();
 // How many times a lock is taken again after its file was replaced or removed meanwhile.
 const int LOCK_TRIES = 100;
 
-// Whether the lock on the listing is flock's on the open file itself (else a lock on its
-// name, taken with lockName).
+// The lock that runs on one listing take turns by for the whole run, keyed on a name
+// (the listing's lock file, beside it) rather than on the file that a save replaces:
+// waited for and taken; -1 where none can be had. POSIX: flock's on the lock file itself,
+// made where it is missing; Windows: a mutex named after the name's full path, with no
+// file made. unlockName lets go (and removes the lock file).
+intptr_t lockName(const std::string& lockFile);
+void unlockName(const std::string& lockFile, intptr_t handle);
+
+// Whether a run also holds flock's lock on the open listing itself, and on its new listing
+// before that takes the old one's place (lockOpenFile, lockNewFile): runs that could not
+// have the lock on the name still take turns by the file.
 extern const bool LOCK_HOLDS_FILE;
 
 // Waits for and takes flock's exclusive lock on the open file (true where there are none
 // to take).
 bool lockOpenFile(int file);
 
-// The lock on a full name, waited for; -1 where the system locks open files instead, or
-// none can be had.
-intptr_t lockName(const std::string& name);
-
-// The lock on a file of this run's own, which no one else holds yet; -1 where locks are on
-// names, or none can be had.
+// The lock on a file of this run's own, which no one else holds yet; -1 where locks are
+// not on files, or none can be had.
 intptr_t lockNewFile(const std::string& name);
 
 void releaseLockHandle(intptr_t handle);
@@ -134,5 +139,12 @@ void toLocalTime(std::time_t moment, std::tm& local);
 // Standard output passes every byte as it is (no CR put in front of LF).
 void useBinaryStandardOutput();
 
-// A file size limit makes a write fail (and be reported) instead of ending the process.
-void ignoreFileSizeSignal();
+// A file size limit makes a write fail (and be reported), and a console closed early (a
+// pipe whose reader has gone) a write to it fail, instead of ending the process.
+void ignoreWriteSignals();
+
+// After a write to standard output failed (its error flag set): where the reader has gone
+// (a closed pipe), the rest of the run's console output goes to the null device, so that
+// no more writes are tried on the pipe. Any other failure changes nothing but the flag,
+// which is cleared for the next write to set again.
+void dropClosedConsole();

@@ -95,12 +95,48 @@ bool lockOpenFile(int file) {
     return locked == 0;
 }
 
-// The lock is flock's on the listing itself, which the run keeps open until it ends.
-const bool LOCK_HOLDS_FILE = true;
+namespace {
 
-intptr_t lockName(const std::string&) {
+// A lock file: flock's lock on a file of its own, which a run may make where it may not
+// read the folder (mode 333). Whoever holds it removes it when done (releaseLockFile), so
+// a run that waited for it looks whether it still has the name, else takes the new one.
+// -1 where none can be had (no leave to make it, a file system without flock).
+int takeLockFile(const std::string& name) {
+    for (int attempt = 0; attempt < LOCK_TRIES; ++attempt) {
+        int file = open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | OPEN_FLAGS, 0666);
+        if (file < 0) return -1;
+        FileFacts held, current;
+        if (!openFileFacts(file, held) || !held.isRegular || !lockOpenFile(file)) {
+            close(file);
+            return -1;
+        }
+        if (pathFacts(name, current, false) == FACTS_OK && sameFile(held, current)) return file;
+        close(file);
+    }
     return -1;
 }
+
+// The name goes while the lock is still held, so that no run takes the file as it goes.
+void releaseLockFile(const std::string& name, int file) {
+    if (file < 0) return;
+    unlink(name.c_str());
+    close(file);
+}
+
+} // namespace
+
+// The lock on the listing's name is its lock file: a save puts a new file in the listing's
+// place, but never in the lock file's.
+intptr_t lockName(const std::string& lockFile) {
+    return takeLockFile(lockFile);
+}
+
+void unlockName(const std::string& lockFile, intptr_t handle) {
+    releaseLockFile(lockFile, static_cast<int>(handle));
+}
+
+// The run holds flock's lock on the listing itself too, which it keeps open until it ends.
+const bool LOCK_HOLDS_FILE = true;
 
 intptr_t lockNewFile(const std::string& name) {
     int file = open(name.c_str(), O_RDONLY | O_NOFOLLOW | OPEN_FLAGS);
@@ -137,32 +173,17 @@ void syncFolder(const std::string& folder) {
     close(file);
 }
 
-// The swap step of one run at a time in the folder: the lock on the listing is on the
-// file, and a file saved over it meanwhile is a new one, which a second run can lock
-// while the first still works; their exchanges, compares and exchanges back should not
-// interleave. The lock is flock's on a file of its own in the folder, which a run may
-// make where it may not read the folder (mode 333). Whoever holds it removes it when done,
-// so a run that waited for it looks whether it still has the name, else takes the new
-// one. Without a lock (a file system without flock) the step goes on alone.
+// The swap step of one run at a time in the folder, a lock file there: runs on one listing
+// already take turns by its name, but a run that could not have that lock holds only the
+// listing's file, and a file saved over it meanwhile is a new one, which a second run can
+// lock while the first still works; their exchanges, compares and exchanges back should
+// not interleave. Without a lock (a file system without flock) the step goes on alone.
 int lockSwapStep(const std::string& name) {
-    for (int attempt = 0; attempt < LOCK_TRIES; ++attempt) {
-        int file = open(name.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | OPEN_FLAGS, 0666);
-        if (file < 0) return -1;
-        FileFacts held, current;
-        if (!openFileFacts(file, held) || !held.isRegular || !lockOpenFile(file)) {
-            close(file);
-            return -1;
-        }
-        if (pathFacts(name, current, false) == FACTS_OK && sameFile(held, current)) return file;
-        close(file);
-    }
-    return -1;
+    return takeLockFile(name);
 }
 
 void unlockSwapStep(const std::string& name, int file) {
-    if (file < 0) return;
-    unlink(name.c_str());
-    close(file);
+    releaseLockFile(name, file);
 }
 
 void removeFile(const std::string& name) {
@@ -261,8 +282,21 @@ void toLocalTime(std::time_t moment, std::tm& local) {
 // Nothing to do: POSIX passes every byte.
 void useBinaryStandardOutput() {}
 
-void ignoreFileSizeSignal() {
+void ignoreWriteSignals() {
     std::signal(SIGXFSZ, SIG_IGN);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// Where the null device cannot be opened, every later write fails on the pipe as this one
+// did, which changes nothing either.
+void dropClosedConsole() {
+    const bool closed = errno == EPIPE;
+    std::clearerr(stdout);
+    if (!closed) return;
+    int null = open("/dev/null", O_WRONLY | OPEN_FLAGS);
+    if (null < 0) return;
+    dup2(null, STDOUT_FILENO);
+    close(null);
 }
 
 // ---- The allocator's settings for a whole run (glibc's; other C libraries keep their

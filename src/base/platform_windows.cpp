@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib> // _doserrno
 #include <filesystem>
 
 #include "base/hashing.h"
@@ -123,13 +124,11 @@ int openRegular(const std::string& name, bool) {
 }
 
 // Windows replaces no file that a process holds open, so a run cannot keep the listing
-// open to lock it: the lock is a mutex named after the listing's full name instead, which
-// the system gives up for the run when it ends.
-const bool LOCK_HOLDS_FILE = false;
-
-intptr_t lockName(const std::string& name) {
+// open to lock it: the lock is a mutex named after the full name of the listing's lock
+// file instead (no file is made), which the system gives up for the run when it ends.
+intptr_t lockName(const std::string& lockFile) {
     std::error_code error;
-    std::string key = std::filesystem::absolute(name, error).lexically_normal().string();
+    std::string key = std::filesystem::absolute(lockFile, error).lexically_normal().string();
     for (char& c : key) {
         c = c == '\\' ? '/' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
@@ -146,21 +145,26 @@ intptr_t lockName(const std::string& name) {
     return reinterpret_cast<intptr_t>(mutex);
 }
 
-bool lockOpenFile(int) {
-    return true;
-}
-
-// The name stays locked whatever file it holds.
-intptr_t lockNewFile(const std::string&) {
-    return -1;
-}
-
-void releaseLockHandle(intptr_t handle) {
+void unlockName(const std::string&, intptr_t handle) {
     if (handle == -1) return;
     HANDLE mutex = reinterpret_cast<HANDLE>(handle);
     ReleaseMutex(mutex);
     CloseHandle(mutex);
 }
+
+// The name's lock is all: the file a run holds open must stay free to be replaced.
+const bool LOCK_HOLDS_FILE = false;
+
+bool lockOpenFile(int) {
+    return true;
+}
+
+intptr_t lockNewFile(const std::string&) {
+    return -1;
+}
+
+// No lock is held on a file (lockNewFile gives none).
+void releaseLockHandle(intptr_t) {}
 
 unsigned creationMode() {
     return 0666;
@@ -324,8 +328,23 @@ void useBinaryStandardOutput() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-// Windows has no file size signal.
-void ignoreFileSizeSignal() {}
+// Windows has no signal for either: the write fails.
+void ignoreWriteSignals() {}
+
+// A pipe whose reader has gone fails WriteFile with ERROR_NO_DATA (Wine's with
+// ERROR_PIPE_NOT_CONNECTED, a pipe broken otherwise with ERROR_BROKEN_PIPE); the C library
+// keeps the system's code in _doserrno and may give errno no more than EINVAL.
+void dropClosedConsole() {
+    const unsigned long error = _doserrno;
+    const bool closed = errno == EPIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED ||
+                        error == ERROR_BROKEN_PIPE;
+    std::clearerr(stdout);
+    if (!closed) return;
+    int null = _open("NUL", _O_WRONLY | OPEN_FLAGS);
+    if (null < 0) return;
+    _dup2(null, _fileno(stdout));
+    _close(null);
+}
 
 // The allocator keeps its defaults.
 void prepareMemory() {}

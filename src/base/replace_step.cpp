@@ -21,10 +21,12 @@ namespace {
 const int TEMPORARY_NAME_TRIES = 100;
 
 // The names of a run's temporary files: TEMPORARY_PREFIX, the process id, for all but the
-// first name a number, then TEMPORARY_SUFFIX. The lock of the swap step is beside them.
+// first name a number, then TEMPORARY_SUFFIX. The lock of the swap step is beside them, and
+// so is each listing's lock file: TEMPORARY_PREFIX, the listing's name, NAME_LOCK_SUFFIX.
 const char* const TEMPORARY_PREFIX = "_tmp.";
 const char* const TEMPORARY_SUFFIX = ".LST";
 const char* const SWAP_LOCK_NAME = "_tmp.lock";
+const char* const NAME_LOCK_SUFFIX = ".lock";
 
 // Whether the name holds just what `seen` stamped: no file where there was none; else a
 // regular file (no link to one) with its size and time, and then its contents, which are
@@ -53,6 +55,12 @@ unsigned newFileMode(const std::string& target) {
 std::string folderOf(const std::string& name) {
     size_t separator = name.find_last_of(NAME_SEPARATORS);
     return separator == std::string::npos ? "" : name.substr(0, separator + 1);
+}
+
+// The lock file of a listing (a name with no link left to follow), beside it.
+std::string nameLockFile(const std::string& listing) {
+    const std::string folder = folderOf(listing);
+    return folder + TEMPORARY_PREFIX + listing.substr(folder.size()) + NAME_LOCK_SUFFIX;
 }
 
 // The process id in a name made as a temporary file's, `_tmp.<id>.LST` or
@@ -149,21 +157,26 @@ ReplaceSeams replaceSeams;
 FileLock::~FileLock() {
     releaseLockHandle(handle);
     releaseLockHandle(next);
+    unlockName(nameFile, name);
 }
 
 ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStamp& stamp,
                           FileLock& lock) {
     stamp = FileStamp();
-    if (!LOCK_HOLDS_FILE) lock.handle = lockName(followLinks(name));
+    // Runs on one listing take turns by its name first: a file saved over the listing is a
+    // new file, whose lock a run that starts meanwhile could take while this one works.
+    lock.nameFile = nameLockFile(followLinks(name));
+    lock.name = lockName(lock.nameFile);
     for (int attempt = 0;; ++attempt) {
         int file = openRegular(name);
         if (file < 0) {
             contents.error = errno;
             return errno == ENOENT ? READ_MISSING : READ_UNREADABLE;
         }
-        // Another run may have put a new file in place while this one waited: the lock
-        // then belongs to the old file, so take the new one. (A file system without
-        // locks still has the check before the swap.)
+        // A new file may have been put in place while this one waited for the file's lock
+        // (by a save, or by a run that could not have the name's lock): the lock then
+        // belongs to the old file, so take the new one. (A file system without locks still
+        // has the check before the swap.)
         FileFacts held, current;
         if (LOCK_HOLDS_FILE && lockOpenFile(file) && attempt < LOCK_TRIES &&
             openFileFacts(file, held) &&

@@ -31,13 +31,18 @@ struct FileStamp {
     bool odd = false; // there, but no regular file (a FIFO, a device, a folder): never replaced
 };
 
-// An advisory lock held until it goes out of scope or the process ends (the system's
-// handle of it: the open listing for flock, a named mutex on Windows). Where the lock is
-// on the file, the run's new listing is locked too before it takes the old one's place
-// (`next`), so that the lock stays with whatever file the name holds.
+// The advisory locks a run holds on its listing until they go out of scope or the process
+// ends. Runs on one listing take turns by its name: the lock file `_tmp.<name>.lock` beside
+// it (flock's; on Windows a mutex named after it), which a save over the listing does not
+// replace. Where the system locks files, the open listing is locked too (flock's), and the
+// run's new listing before it takes the old one's place (`next`): a run that could not
+// have the name's lock (no leave to make or open the lock file) still takes turns by
+// the file.
 struct FileLock {
-    intptr_t handle = -1;
-    intptr_t next = -1;
+    intptr_t name = -1;     // the lock on the name
+    std::string nameFile;   // its lock file, removed when the lock is let go
+    intptr_t handle = -1;   // the open listing
+    intptr_t next = -1;     // the new listing
     FileLock() = default;
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
@@ -51,15 +56,16 @@ struct TemporaryFile {
     int error = 0; // the system's code (errno) of the last step that failed on it; 0: none
 };
 
-// Reads the file whole like readWholeFile, holding an exclusive advisory lock on it first
-// (waiting while another run holds it), and stamps what was read. The lock stays with the
-// caller; a missing file is READ_MISSING with a stamp that says so.
+// Reads the file whole like readWholeFile, holding an exclusive advisory lock on its name
+// and on it first (waiting while another run holds them), and stamps what was read. The
+// locks stay with the caller, a missing file's name locked too; a missing file is
+// READ_MISSING with a stamp that says so.
 ReadResult readLockedFile(const std::string& name, FileBytes& contents, FileStamp& stamp,
                           FileLock& lock);
 
-// Makes the lock go on with the listing once the finished temporary file takes its place:
-// the temporary file is locked too, so that a run that opens the new listing waits until
-// this one ends, whatever else it still writes. (Windows locks the name, which needs no
+// Makes the lock on the file go on with the listing once the finished temporary file takes
+// its place: the temporary file is locked too, so that a run that opens the new listing
+// waits until this one ends, whatever else it still writes. (The lock on the name needs no
 // more.)
 void extendLockTo(const TemporaryFile& temporary, FileLock& lock);
 

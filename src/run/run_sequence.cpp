@@ -82,9 +82,9 @@ void warnOfLeftTemporaryFiles(const Run& run) {
 
 } // namespace
 
-int runKorvand(int argc, char** argv, Run& run) {
+int runKorvand(int argc, char** argv, Run& run, FileLock& lock) {
     useBinaryOutput();
-    ignoreFileSizeSignal();
+    ignoreWriteSignals();
     readCommandLine(argc, argv, run);
     loadImage(run.inputName, run.options, run.image);
 
@@ -101,7 +101,6 @@ int runKorvand(int argc, char** argv, Run& run) {
                                  {crossReferenceName(run), "the cross-reference", run.options.crossReference}});
 
     FileStamp seen;
-    FileLock lock;
     bool firstRun = false;
     {
         FileBytes text = listingText(run, seen, lock, firstRun);

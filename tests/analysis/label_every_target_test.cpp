@@ -161,7 +161,8 @@ TEST(LabelEveryTarget, LabelsThatChangeTheLinesAfterThemGetTheLabelsOfWholeBodyP
     const KeptCase cases[] = {
         {"chain", chain, "", 300},
         // A record after every label: the decoder's walk over the records never runs off their end.
-        {"chain with a comment at its end", chain, formatText(".eol %zo the end\r\n", chain.size() - 1), 300},
+        {"chain with a comment at its end", chain,
+         formatText(".eol %o the end\r\n", static_cast<unsigned>(chain.size() - 1)), 300},
         {"chain with calls", chainImage(300, true), "", 600},
         {"state past the change", STATE_PAST_THE_CHANGE, "", 3},
         {"chain after a definition word cut short", definitionThenChain(), ".def 0\r\n.eol 3 code\r\n", 128},

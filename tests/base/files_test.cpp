@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -35,20 +36,22 @@ void saveByRename(const fs::path& path, const std::string& text) {
 }
 
 // A run up to its swap: the listing read (and locked) and stamped, the new text written
-// into the run's temporary file.
+// into the run's temporary file. end() is the end of the run, which lets go of the locks
+// (and removes the listing's lock file beside it).
 struct RunUpToTheSwap {
     FileBytes text;
     FileStamp seen;
-    FileLock lock;
+    std::unique_ptr<FileLock> lock = std::make_unique<FileLock>();
     TemporaryFile temporary;
     ReadResult read = READ_UNREADABLE;
     bool written = false;
 
     explicit RunUpToTheSwap(const fs::path& listing) {
-        read = readLockedFile(listing.string(), text, seen, lock);
+        read = readLockedFile(listing.string(), text, seen, *lock);
         written = createTemporaryFile(listing.string(), temporary) &&
                   writeAndClose(temporary, NEW_RUN);
     }
+    void end() { lock.reset(); }
 };
 
 
@@ -129,6 +132,7 @@ TEST_P(ChangesDuringTheRun, LeaveTheFileToTheOtherWriter) {
                                "Error replacing rom1.lst\r\n");
     EXPECT_EQ(dir.read("rom1.lst"), c.left);
     EXPECT_EQ(dir.exists("rom1.lst"), !c.left.empty());
+    run.end();
     EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
 }
 
@@ -199,6 +203,7 @@ TEST_P(ExchangesBack, NeverRemoveAFileThatIsNotTheRunsOwn) {
     EXPECT_EQ(failure.status, 9);
     EXPECT_EQ(dir.read("rom1.lst"), c.inPlace);
     const std::string kept = fs::path(run.temporary.name).filename().string();
+    run.end();
     if (c.kept.empty()) {
         EXPECT_EQ(failure.message, "Error: rom1.lst changed during this run, so it is left as it is\r\n"
                                    "Error replacing rom1.lst\r\n");
@@ -239,6 +244,7 @@ TEST(Files, AFolderPutInTheFilesPlaceStaysThere) {
             replaceIfUnchanged(run.temporary, listing.string(), run.seen, "rom1.lst", failure));
         EXPECT_EQ(failure.status, 9);
         EXPECT_EQ(dir.read("rom1.lst/notes"), "mine");
+        run.end();
         EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
     }
 }
@@ -263,6 +269,7 @@ TEST_P(UnchangedFiles, AreReplaced) {
     EXPECT_TRUE(replaceIfUnchanged(run.temporary, listing.string(), run.seen, "rom1.lst", failure))
         << failure.message;
     EXPECT_EQ(dir.read("rom1.lst"), NEW_RUN);
+    run.end();
     EXPECT_TRUE(filesStartingWith(dir.path(), "_tmp").empty());
 }
 

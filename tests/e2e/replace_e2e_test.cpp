@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/platform.h"
 #include "support/tool_runner.h"
 
 namespace {
@@ -189,6 +190,32 @@ TEST(Replace, ARunWaitsWhileTheListingIsLockedAndThenReadsTheNewOne) {
     EXPECT_NE(listing.find("\r\n.com 0 0 new\r\n"), std::string::npos) << listing;
 }
 
+// A save puts a new file in the listing's place while a run still works from the old one:
+// a run started then waits all the same, on the listing's name, until the first has
+// written all its files and ended, and then reads the saved listing.
+TEST(Replace, ARunStartedAfterASaveWaitsForTheRunThatReadTheOldFile) {
+    ScratchDir dir;
+    dir.write("rom1", std::vector<uint8_t>(8, 0));
+    dir.write("rom1.lst", std::string("! old\r\n"));
+    ToolProcess waiting;
+    {
+        FileBytes text;
+        FileStamp stamp;
+        FileLock held;
+        ASSERT_EQ(readLockedFile((dir.path() / "rom1.lst").string(), text, stamp, held), READ_OK);
+        dir.write("rom1.lst.new", std::string("! saved\r\n"));
+        fs::rename(dir.path() / "rom1.lst.new", dir.path() / "rom1.lst");
+        waiting = startTool(dir, {"rom1", "-a1", "-s"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(dir.exists("rom1.src")) << "the tool wrote its source file meanwhile";
+    }
+    ToolResult result = finishTool(waiting);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_NE(dir.read("rom1.src").find("! saved"), std::string::npos) << dir.read("rom1.src");
+    EXPECT_EQ(filesStartingWith(dir.path(), "_tmp"), std::vector<std::string>());
+}
+
 // The swap step in a folder where runs may write but not read (mode 333; the tool then
 // runs as a user the folder does not belong to, where the tests run as root).
 enum SwapFolder { READABLE_FOLDER, FOLDER_WITHOUT_READ };
@@ -238,9 +265,10 @@ void startToolDuringTheSwap(const std::string&, bool) {
 
 class SwapSteps : public testing::TestWithParam<SwapFolder> {};
 
-// Two runs whose reads an edit came between (so that each holds the lock of another file)
-// still take turns in their swap steps, also where the folder cannot be read: the tool
-// waits while this process swaps, and then takes the edit in.
+// Two runs whose reads an edit came between (so that each holds the lock of another file,
+// the first having no lock on the listing's name) still take turns in their swap steps,
+// also where the folder cannot be read: the tool waits while this process swaps, and then
+// takes the edit in.
 TEST_P(SwapSteps, OfTwoRunsTakeTurns) {
     const SwapFolder folder = GetParam();
 #ifdef _WIN32
@@ -260,6 +288,14 @@ TEST_P(SwapSteps, OfTwoRunsTakeTurns) {
         FileStamp seen;
         FileLock lock;
         ASSERT_EQ(readLockedFile(listing.string(), text, seen, lock), READ_OK);
+        // A run that could not have the lock on the name (no leave to make its lock file):
+        // where runs lock the file too, that lock and the swap step are all that keep it
+        // apart from the tool. (Where the name's lock is all, as on Windows, the tool
+        // waits for that one.)
+        if (LOCK_HOLDS_FILE) {
+            unlockName(lock.nameFile, lock.name);
+            lock.name = -1;
+        }
         TemporaryFile temporary;
         ASSERT_TRUE(createTemporaryFile(listing.string(), temporary));
         ASSERT_TRUE(writeAndClose(temporary, "! this process's listing\r\n"));
@@ -337,7 +373,10 @@ TEST(Replace, AnEditorSavingWhileRunsReplaceTheListingLosesNoEdit) {
     std::vector<std::thread> runners;
     for (int r = 0; r < 3; ++r) {
         runners.emplace_back([&, r] {
-            while (saving) {
+            // Runs take turns, and where most of a run is its start and its end (a
+            // sanitizer's build, a loaded machine) every run may have read the listing
+            // before the last save: then a few more runs follow it, which no save meets.
+            for (int after = 0; saving || (replaced == 0 && after < 3); after += saving ? 0 : 1) {
                 ToolResult result = runTool(dir, args);
                 std::smatch parts;
                 std::regex_match(result.output, parts, outcome);
@@ -400,6 +439,90 @@ TEST(Replace, AnEditorSavingWhileRunsReplaceTheListingLosesNoEdit) {
     std::printf("%d saves: %d runs replaced the listing, %d kept an edit saved meanwhile in "
                 "place, %d under their temporary name\n",
                 saves, replaced.load(), keptEdits.load(), keptAside.load());
+}
+
+// Runs that write the cross-reference or a source file, looping on one listing while an
+// editor saves over it (a new file renamed over the old): none of them finds a file that
+// only another run writes (the .xrf, the .src) changed under it. A save puts a new file in
+// the listing's place, and a run that starts then must still wait for the run that read
+// the old one, until that has written all its files. Only a run that writes the listing
+// may find it changed, and says so: the editor did change it (a second save between the
+// run's exchange and its exchange back leaves the first under the run's temporary name,
+// which the run names).
+TEST(Replace, AnEditorSavingLeavesRunsOnOneListingTakingTurns) {
+    ScratchDir dir;
+    dir.write("rom", romImage(7));
+    ASSERT_EQ(runTool(dir, {"rom", "-q"}).status, 0);
+    const std::string saved = dir.read("rom.lst");
+    const std::vector<std::vector<std::string>> args = {
+        {"rom", "-q", "--xref"}, {"rom", "-q", "-s"}, {"rom", "-q", "-x"}};
+    // What a run may print: the files kept by earlier runs, then for a run that writes the
+    // listing, the editor's change.
+    const std::regex outcome("(WARNING: _tmp\\.\\d+\\.LST was left by a run that did not finish "
+                             "and may hold an edit\r\n)*"
+                             "(Error: rom\\.lst changed during this run, so it is left as it is\r\n"
+                             "|Error: rom\\.lst changed during this run; the changed file is kept as "
+                             "(_tmp\\.\\d+\\.LST)\r\n)?"
+                             "((Error replacing rom\\.lst\r\n)?)");
+
+    const int saves = 40 * stressRounds();
+    std::atomic<int> savesLeft{saves};
+    std::atomic<int> runs{0}, listingChanged{0};
+    std::vector<std::string> unexpected[6], kept[6];
+    std::vector<std::thread> runners;
+    for (int r = 0; r < 6; ++r) {
+        runners.emplace_back([&, r] {
+            const std::vector<std::string>& mine = args[r % args.size()];
+            const bool writesListing = mine[2] == "--xref";
+            while (savesLeft > 0) {
+                ToolResult result = runTool(dir, mine);
+                ++runs;
+                std::smatch parts;
+                const bool known = std::regex_match(result.output, parts, outcome);
+                const bool changed = known && parts[2].matched && parts[4].length() > 0;
+                if (known && !parts[2].matched && parts[4].length() == 0 && result.status == 0) continue;
+                if (changed && writesListing && result.status == 9) {
+                    ++listingChanged;
+                    if (parts[3].matched) kept[r].push_back(parts[3]);
+                    continue;
+                }
+                unexpected[r].push_back(mine[2] + ": status " + std::to_string(result.status) + ": " +
+                                        result.output);
+            }
+        });
+    }
+    // The editor saves the listing as it was, each time as a new file renamed over the old.
+    std::mt19937 rng(23);
+    for (; savesLeft > 0; --savesLeft) {
+        ScratchDir::writeFile(dir.path() / "rom.lst.new", saved);
+        // Windows refuses the rename while a run's swap holds the file; an editor tries again.
+        std::error_code error;
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            fs::rename(dir.path() / "rom.lst.new", dir.path() / "rom.lst", error);
+            if (!error) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (error) {
+            ADD_FAILURE() << "the editor could not save: " << error.message();
+            savesLeft = 0;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 4000));
+    }
+    for (std::thread& runner : runners) runner.join();
+
+    std::vector<std::string> all;
+    for (const auto& list : unexpected) all.insert(all.end(), list.begin(), list.end());
+    EXPECT_EQ(all.size(), 0u) << "of " << runs << " runs; the first: " << (all.empty() ? "" : all[0]);
+    // Nothing else is left beside the listing: no lock file, no temporary file but those named.
+    std::vector<std::string> named;
+    for (const auto& list : kept) named.insert(named.end(), list.begin(), list.end());
+    std::sort(named.begin(), named.end());
+    std::vector<std::string> left = filesStartingWith(dir.path(), "_tmp");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, named);
+    std::printf("%d saves, %d runs, %d found the listing changed\n", saves, runs.load(),
+                listingChanged.load());
 }
 
 struct LinkCase {

@@ -1,5 +1,7 @@
 #include "support/tool_runner.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -126,10 +128,14 @@ ToolProcess startProgram(const ScratchDir& dir, const std::string& program,
 
 namespace {
 
-void drain(intptr_t pipe, std::string& output) {
+// Reads the pipe until it ends or holds `most` bytes, then closes it.
+void drain(intptr_t pipe, std::string& output, size_t most) {
     char buffer[4096];
     DWORD got;
-    while (ReadFile(reinterpret_cast<HANDLE>(pipe), buffer, sizeof buffer, &got, nullptr) && got > 0)
+    while (output.size() < most &&
+           ReadFile(reinterpret_cast<HANDLE>(pipe), buffer,
+                    static_cast<DWORD>(std::min(sizeof buffer, most - output.size())), &got, nullptr) &&
+           got > 0)
         output.append(buffer, got);
     CloseHandle(reinterpret_cast<HANDLE>(pipe));
 }
@@ -179,10 +185,12 @@ ToolProcess startProgram(const ScratchDir& dir, const std::string& program,
 
 namespace {
 
-void drain(intptr_t pipe, std::string& output) {
+// Reads the pipe until it ends or holds `most` bytes, then closes it.
+void drain(intptr_t pipe, std::string& output, size_t most) {
     char buffer[4096];
     ssize_t got;
-    while ((got = ::read(static_cast<int>(pipe), buffer, sizeof buffer)) > 0)
+    while (output.size() < most &&
+           (got = ::read(static_cast<int>(pipe), buffer, std::min(sizeof buffer, most - output.size()))) > 0)
         output.append(buffer, static_cast<size_t>(got));
     close(static_cast<int>(pipe));
 }
@@ -220,7 +228,7 @@ std::vector<ToolResult> finishTools(std::vector<ToolProcess>& processes) {
     std::vector<std::thread> readers;
     for (size_t i = 0; i < processes.size(); ++i) {
         results[i].processId = processes[i].processId;
-        readers.emplace_back(drain, processes[i].outputPipe, std::ref(results[i].output));
+        readers.emplace_back(drain, processes[i].outputPipe, std::ref(results[i].output), SIZE_MAX);
     }
     for (std::thread& reader : readers) reader.join();
     for (size_t i = 0; i < processes.size(); ++i) {
@@ -234,6 +242,15 @@ ToolResult finishTool(ToolProcess& process) {
     std::vector<ToolProcess> one = {process};
     ToolResult result = finishTools(one)[0];
     process = one[0];
+    return result;
+}
+
+ToolResult finishToolClosingOutput(ToolProcess& process, size_t most) {
+    ToolResult result;
+    result.processId = process.processId;
+    drain(process.outputPipe, result.output, most);
+    process.outputPipe = -1;
+    result.status = waitFor(process);
     return result;
 }
 

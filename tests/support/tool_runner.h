@@ -58,6 +58,11 @@ ToolProcess startProgram(const ScratchDir& dir, const std::string& program,
                          const std::vector<std::string>& args, const std::function<void()>& inChild);
 std::vector<ToolResult> finishTools(std::vector<ToolProcess>& processes);
 
+// Reads the run's output only until it has `most` bytes (or the run ends), then closes the
+// pipe, as a pager quit early or `| head` does, and waits for the run to end: `output` is
+// what was read.
+ToolResult finishToolClosingOutput(ToolProcess& process, size_t most);
+
 // The test process's own id.
 long testProcessId();
 
