@@ -18,6 +18,7 @@ enum ExitStatus : int {
     STATUS_LISTING_MEMORY = 7, // no memory for the listing text
     STATUS_GLOBALS_MEMORY = 8, // no memory for the globals text
     STATUS_OUTPUT = 9,         // the new file cannot be created, written or put in place
+    STATUS_MISMATCH = 10,      // the listing belongs to another image, or to other options
 };
 
 // A fatal condition found by a step that may run in-process (tests, fuzzing):

@@ -200,11 +200,12 @@ void writeDirectiveDump(const AnnotationList& list, const Options& options, Outp
 } // namespace
 
 void writeListing(DecodeInputs& inputs, const std::string& inputName, OutputFile& output,
-                  const std::string& timestamp) {
+                  const std::string& timestamp, const std::string& recordLine) {
     const Options& options = inputs.options;
     writeLine(output, options,
               formatText(".dis %s %s disassembly - %s", bannerText, inputName.c_str(),
                          timestamp.c_str()));
+    if (!recordLine.empty()) writeLine(output, options, recordLine);
     for (const char* line : helpBlock) writeLine(output, options, line);
     writeLine(output, options, SEPARATOR);
 

@@ -8,5 +8,6 @@
 #include "output/line_writer.h"
 
 // Writes the listing (or, under -s, the source) of the image named `inputName`.
+// `recordLine`, when not empty, follows the title: the line that records the run's options.
 void writeListing(DecodeInputs& inputs, const std::string& inputName, OutputFile& output,
-                  const std::string& timestamp);
+                  const std::string& timestamp, const std::string& recordLine = {});

@@ -7,7 +7,8 @@
 void analysisStep(Run& run, bool firstRun) {
     if (!run.options.analyze) return;
     if (!firstRun) {
-        if (run.options.warnings)
+        // Taken from the listing's record, it is what made the listing: nothing to say.
+        if (run.given.analyze && run.options.warnings)
             report("WARNING: --analyze applies to a first run; the listing's annotations stand\r\n");
         return;
     }

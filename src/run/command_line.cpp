@@ -8,6 +8,7 @@
 #include "base/console.h"
 #include "base/files.h"
 #include "base/platform.h"
+#include "inputs/text_lines.h"
 #include "run/help_text.h"
 
 namespace {
@@ -15,6 +16,11 @@ namespace {
 void setWindow(ProgramImage& image, int index) {
     image.base = static_cast<uint32_t>(index) * ROM_WINDOW_SIZE;
     image.end = image.base + ROM_WINDOW_SIZE;
+}
+
+void addGiven(std::string& given, const char* argument) {
+    if (!given.empty()) given += ' ';
+    given += argument;
 }
 
 // `spelling`, when given, is what the user most likely meant: it gets a line of its own
@@ -112,7 +118,7 @@ std::string longOptionWithOneDash(const char* argument) {
 // Takes the long option argv[i] (which starts with "--"), and its value from the next
 // argument when it takes one that is not joined by '='. An unknown name, a missing value
 // or a value given to an option that takes none is an invalid option.
-void takeLongOption(int argc, char** argv, int& i, Options& options) {
+void takeLongOption(int argc, char** argv, int& i, Options& options, GivenOptions& given) {
     const char* argument = argv[i];
     SpelledLongOption spelled = spelledLongOption(argument + 2);
     const LongOptionName* found = spelled.found;
@@ -127,13 +133,20 @@ void takeLongOption(int argc, char** argv, int& i, Options& options) {
     switch (found->option) {
     case LONG_HELP: fatal(STATUS_OK, "%s", helpText().c_str());
     case LONG_VERSION: fatal(STATUS_OK, "%s", versionText().c_str());
-    case LONG_GLOBALS: options.globalsFile = value; break;
-    case LONG_SYSTEM_GLOBALS: options.systemGlobals = true; break;
+    case LONG_GLOBALS:
+        options.globalsFile = value;
+        given.names = true;
+        break;
+    case LONG_SYSTEM_GLOBALS:
+        options.systemGlobals = true;
+        given.names = true;
+        break;
     case LONG_LABEL_TARGETS: options.labelTargets = true; break;
     case LONG_XREF: options.crossReference = true; break;
     case LONG_ANALYZE:
         options.analyze = true;
         options.labelTargets = true;
+        given.analyze = true;
         break;
     }
 }
@@ -148,7 +161,168 @@ bool isOption(const char* argument) {
     return std::strchr(argument + 1, '/') == nullptr && !fileExists(argument);
 }
 
+// ---- The options a listing records ----
+
+constexpr const char* RECORD_COMMAND = ".opt";
+constexpr size_t RECORD_COMMAND_LENGTH = 4;
+
+// The long option's spelling with its two dashes.
+std::string spelledOption(LongOption option) {
+    for (const LongOptionName& candidate : longOptions) {
+        if (candidate.option == option) return std::string("--") + candidate.name;
+    }
+    return "";
+}
+
+// A value with blanks is written in double quotes, and read so.
+std::string quotedValue(const std::string& value) {
+    return value.find_first_of(" \t") == std::string::npos ? value : "\"" + value + "\"";
+}
+
+// The words of a recorded line: blanks separate them, except inside double quotes.
+std::vector<std::string> recordedWords(const char* cursor) {
+    std::vector<std::string> words;
+    for (;;) {
+        while (*cursor == ' ' || *cursor == '\t') ++cursor;
+        if (*cursor == '\0') return words;
+        std::string word;
+        bool quoted = false;
+        for (; *cursor != '\0' && (quoted || (*cursor != ' ' && *cursor != '\t')); ++cursor) {
+            if (*cursor == '"')
+                quoted = !quoted;
+            else
+                word += *cursor;
+        }
+        words.push_back(word);
+    }
+}
+
+// The text behind the first .opt line of the listing, or none.
+bool findRecordLine(const char* text, size_t length, std::string& words) {
+    const LineEnds ends{text, length};
+    for (size_t at = 0; at < length;) {
+        const size_t end = lineEndFrom(ends, at);
+        const std::string line(text + at, end - at);
+        const char* start = skipBlanks(line.c_str());
+        if (startsWithWord(start, RECORD_COMMAND, RECORD_COMMAND_LENGTH) &&
+            (start[RECORD_COMMAND_LENGTH] == '\0' || isBlank(start[RECORD_COMMAND_LENGTH]))) {
+            words = start + RECORD_COMMAND_LENGTH;
+            return true;
+        }
+        at = lineAfterEnd(text, length, end);
+    }
+    return false;
+}
+
+// What a listing's .opt line says, group by group.
+struct Recorded {
+    std::string model;  // as written, "" for none
+    std::string window; // -a1 to -a4, -r or -b; "" for none
+    bool isRom = true;
+    int baseIndex = OPTION_ROM_WINDOW;
+    bool systemGlobals = false;
+    std::string globalsFile;
+    bool labelTargets = false;
+    bool analyze = false;
+    bool crossReference = false;
+};
+
+// Reads one word of the line into `recorded`; false for a word that the line cannot hold.
+bool readRecordedWord(const std::string& word, Recorded& recorded) {
+    if (word == "-85" || word == "-87") {
+        recorded.model = word;
+        return true;
+    }
+    if (word.size() == 3 && word[0] == '-' && word[1] == 'a' && word[2] >= '1' && word[2] <= '4') {
+        recorded.window = word;
+        recorded.isRom = true;
+        recorded.baseIndex = word[2] - '1';
+        return true;
+    }
+    if (word == "-r" || word == "-b") {
+        recorded.window = word;
+        recorded.isRom = word == "-r";
+        recorded.baseIndex = OPTION_ROM_WINDOW;
+        return true;
+    }
+    if (word.rfind("--", 0) != 0) return false;
+    const SpelledLongOption spelled = spelledLongOption(word.c_str() + 2);
+    if (spelled.found == nullptr || spelled.joined != spelled.found->takesValue) return false;
+    switch (spelled.found->option) {
+    case LONG_GLOBALS:
+        if (spelled.value.empty()) return false;
+        recorded.globalsFile = spelled.value;
+        return true;
+    case LONG_SYSTEM_GLOBALS: recorded.systemGlobals = true; return true;
+    case LONG_LABEL_TARGETS: recorded.labelTargets = true; return true;
+    case LONG_ANALYZE: recorded.analyze = true; return true;
+    case LONG_XREF: recorded.crossReference = true; return true;
+    case LONG_HELP:
+    case LONG_VERSION: return false;
+    }
+    return false;
+}
+
+[[noreturn]] void contradicted(const Run& run, const std::string& recorded, const std::string& given) {
+    fatal(STATUS_MISMATCH,
+          "Error: %s was made with %s, and this run says %s. Give %s, or edit the listing's .opt "
+          "line, or move the listing aside and run again for a new one\r\n",
+          run.listingName.c_str(), recorded.c_str(), given.c_str(), recorded.c_str());
+}
+
 } // namespace
+
+bool recordsOptions(const Options& options) {
+    return options.analyze || options.labelTargets || options.crossReference || options.systemGlobals ||
+           !options.globalsFile.empty();
+}
+
+std::string recordedOptionsLine(const Options& options) {
+    if (!recordsOptions(options)) return "";
+    std::string line = RECORD_COMMAND;
+    line += options.model85 ? " -85" : " -87";
+    line += options.isRom ? formatText(" -a%d", options.baseIndex + 1) : std::string(" -b");
+    if (options.systemGlobals) line += " " + spelledOption(LONG_SYSTEM_GLOBALS);
+    if (!options.globalsFile.empty()) line += " " + spelledOption(LONG_GLOBALS) + "=" + quotedValue(options.globalsFile);
+    if (options.analyze)
+        line += " " + spelledOption(LONG_ANALYZE);
+    else if (options.labelTargets)
+        line += " " + spelledOption(LONG_LABEL_TARGETS);
+    if (options.crossReference) line += " " + spelledOption(LONG_XREF);
+    return line;
+}
+
+void takeRecordedOptions(const char* text, size_t length, Run& run) {
+    std::string line;
+    if (!findRecordLine(text, length, line)) return;
+    Recorded recorded;
+    for (const std::string& word : recordedWords(line.c_str())) {
+        if (!readRecordedWord(word, recorded) && run.options.warnings)
+            report("WARNING: %s records %s, which is no option it can record; it is not taken\r\n",
+                   run.listingName.c_str(), word.c_str());
+    }
+    Options& options = run.options;
+    if (!recorded.model.empty()) {
+        const bool model85 = recorded.model == "-85";
+        if (!run.given.model.empty() && options.model85 != model85) contradicted(run, recorded.model, run.given.model);
+        options.model85 = model85;
+    }
+    if (!recorded.window.empty()) {
+        const bool same = options.isRom == recorded.isRom && (!options.isRom || options.baseIndex == recorded.baseIndex);
+        if (!run.given.window.empty() && !same) contradicted(run, recorded.window, run.given.window);
+        if (run.given.window.empty()) {
+            options.isRom = recorded.isRom;
+            options.baseIndex = recorded.baseIndex;
+            setWindow(run.image, recorded.baseIndex);
+            run.image.globalsInside = recorded.isRom && recorded.baseIndex != OPTION_ROM_WINDOW;
+        }
+    }
+    options.systemGlobals = options.systemGlobals || recorded.systemGlobals;
+    if (options.globalsFile.empty()) options.globalsFile = recorded.globalsFile;
+    options.analyze = options.analyze || recorded.analyze;
+    options.labelTargets = options.labelTargets || recorded.labelTargets || recorded.analyze;
+    options.crossReference = options.crossReference || recorded.crossReference;
+}
 
 std::vector<std::string> longOptionNames() {
     std::vector<std::string> names;
@@ -205,7 +379,7 @@ void readCommandLine(int argc, char** argv, Run& run) {
             if (argument[2] == 0)
                 onlyFileNames = true;
             else
-                takeLongOption(argc, argv, i, options);
+                takeLongOption(argc, argv, i, options, run.given);
             continue;
         }
         const std::string spelling = longOptionWithOneDash(argument);
@@ -216,6 +390,7 @@ void readCommandLine(int argc, char** argv, Run& run) {
                 report("ERROR: multiple MODEL options %s", argument);
                 break;
             }
+            run.given.model = argument;
             if (argument[2] == '5') {
                 options.model85 = true;
             } else if (argument[2] == '7') {
@@ -237,6 +412,7 @@ void readCommandLine(int argc, char** argv, Run& run) {
             options.isRom = true;
             if (n <= 3) image.globalsInside = true;
             haveWindow = true;
+            addGiven(run.given.window, argument);
             break;
         }
         case 'r':
@@ -247,6 +423,7 @@ void readCommandLine(int argc, char** argv, Run& run) {
             }
             options.isRom = argument[1] == 'r';
             haveRomOrBpgm = true;
+            addGiven(run.given.window, argument);
             break;
         case 'c': options.markUncommented = true; break;
         case 'd': options.deleteComments = true; break;

@@ -10,8 +10,18 @@
 #include "inputs/globals.h"
 #include "inputs/program_image.h"
 
+// Which of the settings that a listing records the command line gave, as typed ("" for
+// none): a later run takes the listing's own where the command line gives none.
+struct GivenOptions {
+    std::string model;  // -85 or -87
+    std::string window; // -a1 to -a4, -r, -b (all that were taken, in order)
+    bool names = false; // --system-globals or --globals
+    bool analyze = false;
+};
+
 struct Run {
     Options options;
+    GivenOptions given;
     std::string inputName;   // the machine-code file as written on the command line
     std::string listingName; // the listing's name
     ProgramImage image;

@@ -8,6 +8,7 @@
 
 #include "analysis/analyze.h"
 #include "analysis/target_labels.h"
+#include "annotations/listing_fit.h"
 #include "annotations/listing_reader.h"
 #include "annotations/seeding.h"
 #include "base/console.h"
@@ -24,20 +25,34 @@
 
 namespace {
 
-// The earlier listing, or for a first run the seed text made from the image. The listing
-// stays locked, so that another run on it waits until this one has replaced it.
-FileBytes listingText(const Run& run, FileStamp& stamp, FileLock& lock, bool& firstRun) {
+// The earlier listing as read (and locked, so that another run on it waits until this one
+// has replaced it): read before the image, whose window and model it may record.
+struct EarlierListing {
+    ReadResult result = READ_MISSING;
     FileBytes contents;
+    FileStamp stamp;
+};
+
+EarlierListing readEarlierListing(const Run& run, FileLock& lock) {
+    EarlierListing earlier;
+    earlier.result = readLockedFile(run.listingName, earlier.contents, earlier.stamp, lock);
+    return earlier;
+}
+
+// The earlier listing's text, or for a first run the seed text made from the image. A
+// listing that cannot be read ends the run here, after the image and the globals.
+FileBytes listingText(const Run& run, EarlierListing& earlier, bool& firstRun) {
     firstRun = false;
-    switch (readLockedFile(run.listingName, contents, stamp, lock)) {
-    case READ_OK: return contents;
+    switch (earlier.result) {
+    case READ_OK: return std::move(earlier.contents);
     case READ_MISSING: break;
-    case READ_UNREADABLE: fatal(STATUS_OPEN, "%s", readFailureText(contents.error, run.listingName).c_str());
+    case READ_UNREADABLE:
+        fatal(STATUS_OPEN, "%s", readFailureText(earlier.contents.error, run.listingName).c_str());
     case READ_NO_MEMORY: fatal(STATUS_LISTING_MEMORY, "Error allocating LST buffer\r\n");
     }
 
     // The seed text has a fixed capacity, taken even when nothing is seeded.
-    contents = allocateText(SEED_CAPACITY);
+    FileBytes contents = allocateText(SEED_CAPACITY);
     if (!contents.data) fatal(STATUS_LISTING_MEMORY, "Error allocating LST buffer\r\n");
     SeedText seed;
     SeedScheme scheme;
@@ -48,6 +63,27 @@ FileBytes listingText(const Run& run, FileStamp& stamp, FileLock& lock, bool& fi
     contents.length = seed.text.size();
     contents.data[contents.length] = 0;
     return contents;
+}
+
+// An earlier listing whose body shows other bytes than the image holds on many of its
+// lines is one of another image, window or revision: reading its annotations onto this
+// image would put them in wrong places, and the run ends before anything is written. A
+// few such lines (a patched byte) are only named.
+void checkListingFits(const Run& run, const FileBytes& text) {
+    const ListingFit fit = fitListing(text.data.get(), text.length, run.image);
+    if (fit.differing == 0) return;
+    if (!listingBelongs(fit))
+        fatal(STATUS_MISMATCH,
+              "Error: %s is no listing of %s: %u of its %u lines show other bytes than the image "
+              "holds there (the first at %o). Move it aside and run again for a new listing; an "
+              "image of another window or model wants its options\r\n",
+              run.listingName.c_str(), run.inputName.c_str(), static_cast<unsigned>(fit.differing),
+              static_cast<unsigned>(fit.lines), static_cast<unsigned>(fit.firstDiffering));
+    if (run.options.warnings)
+        report("WARNING: %u of the %u lines of %s show other bytes than the image holds there "
+               "(the first at %o); the image is taken as it is\r\n",
+               static_cast<unsigned>(fit.differing), static_cast<unsigned>(fit.lines),
+               run.listingName.c_str(), static_cast<unsigned>(fit.firstDiffering));
 }
 
 // A file the run reads or writes, and what the user calls it.
@@ -86,11 +122,13 @@ int runKorvand(int argc, char** argv, Run& run, FileLock& lock) {
     useBinaryOutput();
     ignoreWriteSignals();
     readCommandLine(argc, argv, run);
+    run.listingName = withExtension(run.listingName, ".lst");
+    EarlierListing earlier = readEarlierListing(run, lock);
+    if (earlier.result == READ_OK) takeRecordedOptions(earlier.contents.data.get(), earlier.contents.length, run);
     loadImage(run.inputName, run.options, run.image);
 
     readRunGlobals(run);
 
-    run.listingName = withExtension(run.listingName, ".lst");
     // A source run leaves the listing alone and replaces the source file instead.
     const std::string outputName =
         run.options.sourceOnly ? withExtension(run.listingName, ".src") : run.listingName;
@@ -100,10 +138,11 @@ int runKorvand(int argc, char** argv, Run& run, FileLock& lock) {
                                  {outputName, "the source file", run.options.sourceOnly},
                                  {crossReferenceName(run), "the cross-reference", run.options.crossReference}});
 
-    FileStamp seen;
+    FileStamp seen = earlier.stamp;
     bool firstRun = false;
     {
-        FileBytes text = listingText(run, seen, lock, firstRun);
+        FileBytes text = listingText(run, earlier, firstRun);
+        if (!firstRun) checkListingFits(run, text);
         warnOfLeftTemporaryFiles(run);
         // The list keeps the text, so that the comments read from it stay where they are.
         const size_t length = text.length;
@@ -135,7 +174,7 @@ int runKorvand(int argc, char** argv, Run& run, FileLock& lock) {
     if (run.options.exactSource)
         writeExactSource(inputs, output);
     else
-        writeListing(inputs, run.inputName, output, timestampText());
+        writeListing(inputs, run.inputName, output, timestampText(), recordedOptionsLine(run.options));
     if (output.writeFailed || !writeAndClose(temporary, output.text)) {
         removeTemporaryFile(temporary);
         fatal(STATUS_OUTPUT, "%sError writing temp .LST file %s\r\n",

@@ -131,7 +131,7 @@ TEST(LabelTargets, ABinaryProgramWhoseBodyStartsPastTheTop) {
         ASSERT_EQ(result.status, 0) << result.output;
         EXPECT_EQ(result.output, "");
         if (c.plainListing) {
-            EXPECT_EQ(maskTimestamp(dir.read("prog.lst")), plain);
+            EXPECT_EQ(withoutRecordLine(maskTimestamp(dir.read("prog.lst"))), plain);
         }
     }
 }

@@ -171,7 +171,7 @@ TEST(SystemGlobals, BuiltInTablesNameWhatTheFilesName) {
             args.insert(args.end(), globals.begin(), globals.end());
             ToolResult result = runTool(dir, args);
             EXPECT_EQ(result.status, 0);
-            return std::make_pair(result.output, maskTimestamp(dir.read("rom.lst")));
+            return std::make_pair(result.output, withoutRecordLine(maskTimestamp(dir.read("rom.lst"))));
         };
         auto builtIn = run({"--system-globals"});
         auto fromFile = run({"--globals", (SOURCE / "globals" / c.globalsFile).string()});

@@ -283,6 +283,13 @@ std::string maskTimestamp(const std::string& listing) {
                               std::regex_constants::format_first_only);
 }
 
+std::string withoutRecordLine(const std::string& listing) {
+    const size_t second = listing.find("\r\n");
+    if (second == std::string::npos || listing.compare(second + 2, 5, ".opt ") != 0) return listing;
+    const size_t third = listing.find("\r\n", second + 2);
+    return listing.substr(0, second + 2) + (third == std::string::npos ? "" : listing.substr(third + 2));
+}
+
 std::string crlfLines(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\r\n";

@@ -81,5 +81,9 @@ std::vector<std::string> filesStartingWith(const std::filesystem::path& dir,
 // The listing with the date and time of its title line replaced by "<time>".
 std::string maskTimestamp(const std::string& listing);
 
+// The listing without the line below its title that records the run's options (when it
+// has one), for comparing the listings of runs that name the same things in other ways.
+std::string withoutRecordLine(const std::string& listing);
+
 // Lines joined with CR LF after each, as the tool writes them.
 std::string crlfLines(const std::vector<std::string>& lines);
