@@ -303,6 +303,62 @@ void BM_AnalyzeNestedCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyzeNestedCalls)->Arg(8192)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 
+// ---- Analysis of tables whose words start walks that fail ----
+
+constexpr char CLE = '\353';
+constexpr char RTN = '\236';
+constexpr char JSB_INDEXED = '\306';
+
+void putWord(std::string& image, size_t at, size_t word) {
+    image[at] = static_cast<char>(word & 0xFF);
+    image[at + 1] = static_cast<char>(word >> 8 & 0xFF);
+}
+
+void putCall(std::string& image, size_t at, char opcode, size_t address) {
+    image[at] = opcode;
+    putWord(image, at + 1, address);
+}
+
+// A system ROM at 0 whose one vector leads to 2: JSB X0 through a table filling the upper
+// half, RTN, and CLE from 6 up to the table. Every word of the table points at 6 (`spread`
+// 0) or at starts spread over the CLE (1): each word's walk on trial runs into the table.
+std::string tableIntoData(uint32_t size, bool spread) {
+    std::string image(size, CLE);
+    putWord(image, 0, 2);
+    putCall(image, 2, JSB_INDEXED, size / 2);
+    image[5] = RTN;
+    for (size_t at = size / 2, n = 0; at + 1 < size; at += 2, ++n)
+        putWord(image, at, spread ? 6 + n * 7 % (size / 2 - 16) : 6);
+    return image;
+}
+
+// A first run of `korvand image.bin -a1 --analyze -q` over an image of each kind (argument
+// 0: every table word one start; 1: table words to many starts) at 8, 16, 32 and 64 KB: the
+// time grows with the image no faster than linearly.
+void BM_AnalyzeTrials(benchmark::State& state) {
+    const fs::path folder = fs::temp_directory_path() / ("korvand-bench-trials-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const uint32_t size = static_cast<uint32_t>(state.range(1));
+    writeFile(folder / "image.bin", tableIntoData(size, state.range(0) == 1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        fs::remove(folder / "image.lst", ignored); // every run is a first run
+        auto fresh = std::make_unique<Run>();
+        state.ResumeTiming();
+        runIn(folder, {"image.bin", "-a1", "--analyze", "-q"}, *fresh);
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_AnalyzeTrials)
+    ->ArgsProduct({{0, 1}, {8192, 16384, 32768, 65536}})
+    ->ArgNames({"kind", "bytes"})
+    ->Unit(benchmark::kMillisecond);
+
 // ---- Whole processes ----
 
 // What one process took: its CPU time (user and system, as the system counts them for

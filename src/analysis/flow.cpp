@@ -2,6 +2,7 @@
 #include "analysis/flow.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -15,6 +16,51 @@ namespace {
 constexpr uint8_t FIRST_JUMP = 0360;
 
 uint8_t merged(uint8_t known, uint8_t incoming) { return known == incoming ? known : REGISTER_UNKNOWN; }
+
+// The bytes [from, to) from the first to the last that a walk read or changed.
+struct Span {
+    int64_t from = std::numeric_limits<int64_t>::max();
+    int64_t to = std::numeric_limits<int64_t>::min();
+};
+
+void widen(Span& span, int64_t from, int64_t to) {
+    if (from >= to) return;
+    span.from = std::min(span.from, from);
+    span.to = std::max(span.to, to);
+}
+void widen(Span& span, const Span& other) { widen(span, other.from, other.to); }
+bool meet(const Span& a, const Span& b) { return a.from < b.to && b.from < a.to; }
+
+// A point of a walk on trial where no other path waits and no answer of the walk's own is
+// kept: the rest of the walk is the walk from this one path over the map as it stands.
+struct QuietPoint {
+    PathStart path;
+    Span written, targetsWritten; // by the walk before it
+    int conflicts = 0;            // before it
+    Span read, targetsRead;       // from it to the next quiet point
+};
+
+// What the trials of one call of followFlow have proven: the paths from which the rest of a
+// walk ran into data or into the middle of an instruction, with the bytes it read (their
+// roles and items; the targets marks of a table's words apart). The proof holds while the
+// map has not changed on those bytes since (a trial that counted changes the map) and no
+// answer of what a routine returns with has been added.
+struct FailedRest {
+    PathStart path;
+    uint64_t trial = 0;   // the trials that counted before it
+    uint64_t answers = 0; // FlowCache::answersKept when it was proven
+    Span read, targetsRead;
+};
+
+struct TrialProofs {
+    std::vector<uint32_t> failedAt; // by offset: 1 + index in failed; 0: none
+    std::vector<FailedRest> failed;
+    uint64_t counted = 0; // trials that counted, whose changes stay
+    // For each byte, the last trial that counted and changed it, as a tree over the image:
+    // leaf `leaves + offset`, and each node the latest of its two children.
+    size_t leaves = 0;
+    std::vector<uint64_t> changedIn;
+};
 
 struct Walker {
     DecodeInputs& inputs;
@@ -33,7 +79,15 @@ struct Walker {
     // routines being searched are here too. Answers that depend on nothing but the image
     // are kept for every walk (FlowCache::exits).
     std::map<int64_t, PathStart> exits;
+    // Of a walk on trial whose failures are learned: what it has changed so far, what it has
+    // read since its last quiet point, and its quiet points.
+    TrialProofs* proofs = nullptr;
+    Span written, targetsWritten, read, targetsRead;
+    std::vector<QuietPoint> quiet;
 };
+
+void noteRead(Walker& w, int64_t from, int64_t to) { widen(w.read, from, to); }
+void noteWrite(Walker& w, int64_t from, int64_t to) { widen(w.written, from, to); }
 
 int64_t offsetOfAddress(const ProgramImage& image, uint16_t address) {
     return static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
@@ -44,6 +98,7 @@ void addPath(Walker& w, int64_t offset, uint8_t arp, uint8_t drp, bool target) {
     if (target) {
         keepForUndo(w.map, offset, offset + 1);
         w.map.isTarget[static_cast<size_t>(offset)] = true;
+        widen(w.targetsWritten, offset, offset + 1);
     }
     w.pending.push_back({offset, arp, drp});
 }
@@ -52,11 +107,15 @@ void addPath(Walker& w, int64_t offset, uint8_t arp, uint8_t drp, bool target) {
 // that points into the image and lies on free bytes; each word's target is a path start.
 void followTable(Walker& w, uint16_t table) {
     const ProgramImage& image = w.inputs.image;
-    for (int64_t at = offsetOfAddress(image, table); isFreeRange(w.map, at, WORD_BYTES); at += WORD_BYTES) {
+    for (int64_t at = offsetOfAddress(image, table);; at += WORD_BYTES) {
+        noteRead(w, at, at + WORD_BYTES);
+        if (!isFreeRange(w.map, at, WORD_BYTES)) return;
+        widen(w.targetsRead, at, at + 1);
         if (at != offsetOfAddress(image, table) && w.map.isTarget[static_cast<size_t>(at)]) return;
         const int64_t target = offsetOfAddress(image, imageWord(image, at));
         if (!inImage(w.map, target) || (target >= at && target < at + WORD_BYTES)) return;
         claimData(w.map, at, WORD_BYTES, KIND_DEF, 0);
+        noteWrite(w, at, at + WORD_BYTES);
         w.tableTargets.push_back({target, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false});
     }
 }
@@ -64,7 +123,9 @@ void followTable(Walker& w, uint16_t table) {
 // The in-line parameters behind a call at `after`; returns the offset behind them, or -1
 // when they do not fit on free bytes (the path ends there).
 int64_t takeParameters(Walker& w, const InlineParameters& parameters, int64_t after) {
+    noteRead(w, after, after + inlineLength(parameters));
     if (!isFreeRange(w.map, after, inlineLength(parameters))) return -1;
+    noteWrite(w, after, after + inlineLength(parameters));
     int64_t at = after;
     // The first word is followed by the number of the ROM its address belongs to: the
     // system's (0), the image's own, or another ROM's, which no label of this image names.
@@ -207,6 +268,7 @@ int64_t continueSearch(Walker& w, ExitSearch& search) {
             break;
         }
         if (cameBefore(search, at.offset)) continue;
+        ++w.cache.counts.searchSteps;
         const FlowStep s = cachedStep(w.inputs, w.cache, at.offset, at.arp, at.drp);
         const int64_t next = at.offset + s.length;
         const int64_t target = s.hasAddress ? offsetOfAddress(image, s.address) : -1;
@@ -276,6 +338,7 @@ PathStart exitPointers(Walker& w, int64_t routine) {
             w.exits.erase(done.routine);
             w.cache.exits[static_cast<size_t>(done.routine)] = exit;
             w.cache.exitFound[static_cast<size_t>(done.routine)] = true;
+            ++w.cache.answersKept;
         } else {
             w.exits[done.routine] = exit;
         }
@@ -298,13 +361,19 @@ void step(Walker& w, const PathStart& start) {
     uint8_t arp = start.arp;
     uint8_t drp = start.drp;
     int64_t length = 0;
+    ++w.cache.counts.steps;
+    noteRead(w, start.offset, start.offset + 1);
     keepForUndo(map, start.offset, start.offset + 1);
-    if (!reached(map, at) && map.role[at] == ROLE_CODE && splitAtPrefix(w, start.offset)) {
-        // The pointers the prefixes in front leave meet those of the path that came here.
-        w.pending.push_back({start.offset, map.arp[at], map.drp[at], start.mayEnd});
-        map.arp[at] = arp;
-        map.drp[at] = drp;
-        return;
+    if (!reached(map, at) && map.role[at] == ROLE_CODE) {
+        noteRead(w, start.offset - MOST_MERGED_PREFIXES, start.offset);
+        if (splitAtPrefix(w, start.offset)) {
+            noteWrite(w, start.offset - MOST_MERGED_PREFIXES, start.offset + 1);
+            // The pointers the prefixes in front leave meet those of the path that came here.
+            w.pending.push_back({start.offset, map.arp[at], map.drp[at], start.mayEnd});
+            map.arp[at] = arp;
+            map.drp[at] = drp;
+            return;
+        }
     }
     if (!reached(map, at) && map.role[at] != ROLE_FREE) {
         if (!start.mayEnd) ++w.conflicts; // data, or the middle of a reached instruction
@@ -319,9 +388,12 @@ void step(Walker& w, const PathStart& start) {
     FlowStep s = map.lonePrefix[at] ? lonePrefixStep(w.inputs.image, start.offset, arp, drp)
                                     : cachedStep(w.inputs, w.cache, start.offset, arp, drp);
     if (length == 0) {
+        // (The bytes of its merged prefixes and of its length, free or not.)
+        noteRead(w, start.offset, start.offset + std::max(s.length, s.prefixBytes + 1));
         if (mergesOverReached(w, start.offset, s)) {
             s = lonePrefixStep(w.inputs.image, start.offset, arp, drp);
             map.lonePrefix[at] = true;
+            noteWrite(w, start.offset, start.offset + 1);
         }
         // An instruction across a pinned entry point: the path ends before it (a byte in
         // front of a routine's entry is the routine's attribute, not code).
@@ -331,6 +403,7 @@ void step(Walker& w, const PathStart& start) {
             return;
         }
         length = s.length;
+        noteWrite(w, start.offset, start.offset + length);
         keepForUndo(map, start.offset, start.offset + length);
         for (int64_t o = start.offset; o < start.offset + length; ++o) map.role[static_cast<size_t>(o)] = ROLE_CODE;
         map.itemStart[at] = true;
@@ -339,6 +412,7 @@ void step(Walker& w, const PathStart& start) {
     }
     map.arp[at] = arp;
     map.drp[at] = drp;
+    noteWrite(w, start.offset, start.offset + 1);
 
     const ProgramImage& image = w.inputs.image;
     const int64_t next = start.offset + length;
@@ -540,23 +614,124 @@ FlowStep cachedStep(DecodeInputs& inputs, FlowCache& cache, int64_t offset, uint
 
 namespace {
 
+bool samePath(const PathStart& a, const PathStart& b) {
+    return a.offset == b.offset && a.arp == b.arp && a.drp == b.drp && a.mayEnd == b.mayEnd && a.callOnly == b.callOnly;
+}
+
+// The last trial that counted and changed a byte of the span (0: none).
+uint64_t lastChange(const TrialProofs& proofs, const Span& span) {
+    if (proofs.leaves == 0 || span.from >= span.to) return 0;
+    const int64_t leaves = static_cast<int64_t>(proofs.leaves);
+    size_t from = static_cast<size_t>(std::clamp<int64_t>(span.from, 0, leaves) + leaves);
+    size_t to = static_cast<size_t>(std::clamp<int64_t>(span.to, 0, leaves) + leaves);
+    uint64_t latest = 0;
+    for (; from < to; from >>= 1, to >>= 1) {
+        if (from & 1) latest = std::max(latest, proofs.changedIn[from++]);
+        if (to & 1) latest = std::max(latest, proofs.changedIn[--to]);
+    }
+    return latest;
+}
+
+// A trial that counted: the bytes it changed (those it kept for undo) are marked with it.
+void noteCounted(TrialProofs& proofs, const ImageMap& map) {
+    ++proofs.counted;
+    if (proofs.leaves == 0) {
+        proofs.leaves = 1;
+        while (proofs.leaves < static_cast<size_t>(map.size)) proofs.leaves <<= 1;
+        proofs.changedIn.assign(2 * proofs.leaves, 0);
+    }
+    for (const SavedByte& saved : map.undo.saved) {
+        // The trials count up, so a node marked with this one has its parents marked too.
+        for (size_t at = proofs.leaves + static_cast<size_t>(saved.offset); at > 0 && proofs.changedIn[at] < proofs.counted; at >>= 1)
+            proofs.changedIn[at] = proofs.counted;
+    }
+}
+
+// The proof that the rest of the walk from the path fails, where one holds for this walk.
+const FailedRest* failureFrom(const Walker& w, const PathStart& path) {
+    const TrialProofs& proofs = *w.proofs;
+    const uint32_t index = proofs.failedAt.empty() ? 0 : proofs.failedAt[static_cast<size_t>(path.offset)];
+    if (index == 0) return nullptr;
+    const FailedRest& proof = proofs.failed[index - 1];
+    if (!samePath(proof.path, path) || proof.answers != w.cache.answersKept) return nullptr;
+    if (lastChange(proofs, proof.read) > proof.trial || lastChange(proofs, proof.targetsRead) > proof.trial) return nullptr;
+    if (meet(w.written, proof.read) || meet(w.targetsWritten, proof.targetsRead)) return nullptr;
+    return &proof;
+}
+
+// What the walk has read since its last quiet point goes to that point.
+void closeSegment(Walker& w) {
+    if (!w.quiet.empty()) {
+        widen(w.quiet.back().read, w.read);
+        widen(w.quiet.back().targetsRead, w.targetsRead);
+    }
+    w.read = Span{};
+    w.targetsRead = Span{};
+}
+
+// A quiet point of a walk on trial: returns true when the rest of the walk is proven to
+// fail (the walk ends there, failed), and notes the point otherwise.
+bool atQuietPoint(Walker& w, const PathStart& path) {
+    if (const FailedRest* proof = failureFrom(w, path)) {
+        widen(w.read, proof->read);
+        widen(w.targetsRead, proof->targetsRead);
+        closeSegment(w);
+        ++w.conflicts;
+        ++w.cache.counts.failuresKnown;
+        return true;
+    }
+    closeSegment(w);
+    w.quiet.push_back({path, w.written, w.targetsWritten, w.conflicts, {}, {}});
+    return false;
+}
+
+// A walk on trial that failed: from each of its quiet points whose rest ran into a conflict
+// and read none of the bytes the walk had changed before it, the rest fails for every walk
+// that comes to the same path with nothing else waiting, while those bytes stay as they are.
+void learnFailures(TrialProofs& proofs, const Walker& w) {
+    Span read, targetsRead;
+    for (size_t k = w.quiet.size(); k-- > 0;) {
+        const QuietPoint& q = w.quiet[k];
+        widen(read, q.read);
+        widen(targetsRead, q.targetsRead);
+        if (w.conflicts == q.conflicts || meet(q.written, read) || meet(q.targetsWritten, targetsRead)) continue;
+        if (proofs.failedAt.empty()) proofs.failedAt.assign(static_cast<size_t>(w.map.size), 0);
+        // One proof for each offset, the latest.
+        uint32_t& index = proofs.failedAt[static_cast<size_t>(q.path.offset)];
+        const FailedRest proof{q.path, proofs.counted, w.cache.answersKept, read, targetsRead};
+        if (index == 0) {
+            proofs.failed.push_back(proof);
+            index = static_cast<uint32_t>(proofs.failed.size());
+        } else {
+            proofs.failed[index - 1] = proof;
+        }
+    }
+}
+
 // Follows the paths from the starts (taken in order) to their ends; returns the walker's
-// findings.
+// findings. With `proofs` (a walk on trial from one start), what earlier trials proved may
+// end it early, failed.
 Walker walkFrom(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
-                FlowCache& cache, const std::vector<PathStart>& starts) {
-    Walker w{inputs, routines, map, cache, {}, {}, {}, 0, {}};
+                FlowCache& cache, const std::vector<PathStart>& starts, TrialProofs* proofs) {
+    Walker w{inputs, routines, map, cache, {}, {}, {}, 0, {}, proofs, {}, {}, {}, {}, {}};
     for (auto it = starts.rbegin(); it != starts.rend(); ++it) {
         if (!inImage(map, it->offset)) continue;
         keepForUndo(map, it->offset, it->offset + 1);
         map.isTarget[static_cast<size_t>(it->offset)] = true;
+        widen(w.targetsWritten, it->offset, it->offset + 1);
         w.pending.push_back(*it);
     }
     while (!w.pending.empty() || !w.behindCalls.empty()) {
         std::vector<PathStart>& from = w.pending.empty() ? w.behindCalls : w.pending;
         PathStart next = from.back();
         from.pop_back();
-        if (inImage(map, next.offset)) step(w, next);
+        if (!inImage(map, next.offset)) continue;
+        if (w.proofs != nullptr && w.pending.empty() && w.behindCalls.empty() && w.exits.empty() &&
+            atQuietPoint(w, next))
+            break;
+        step(w, next);
     }
+    if (w.proofs != nullptr) closeSegment(w);
     return w;
 }
 
@@ -571,10 +746,12 @@ void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines
         if (!onTrial) map.pinned[static_cast<size_t>(it->offset)] = true;
     }
     std::vector<bool> trial(queue.size(), onTrial);
+    // What the trials of this call prove (the map changes between calls).
+    TrialProofs proofs;
     // Starts not on trial are walked together: the paths behind every call wait for all the
     // jumps of all of them.
     if (!onTrial && !queue.empty()) {
-        Walker w = walkFrom(inputs, routines, map, cache, std::vector<PathStart>(queue.rbegin(), queue.rend()));
+        Walker w = walkFrom(inputs, routines, map, cache, std::vector<PathStart>(queue.rbegin(), queue.rend()), nullptr);
         queue.clear();
         trial.clear();
         for (auto it = w.tableTargets.rbegin(); it != w.tableTargets.rend(); ++it) {
@@ -591,7 +768,14 @@ void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines
         // A start on trial whose paths run into data or into the middle of an instruction
         // leaves the map as it was.
         if (tried) startTrial(map);
-        Walker w = walkFrom(inputs, routines, map, cache, {start});
+        Walker w = walkFrom(inputs, routines, map, cache, {start}, tried && cache.keepProofs ? &proofs : nullptr);
+        if (tried && cache.keepProofs) {
+            if (w.conflicts > 0) {
+                learnFailures(proofs, w);
+            } else {
+                noteCounted(proofs, map);
+            }
+        }
         if (tried) endTrial(map, w.conflicts > 0);
         if (tried && w.conflicts > 0) continue;
         for (auto it = w.tableTargets.rbegin(); it != w.tableTargets.rend(); ++it) {

@@ -51,6 +51,17 @@ FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t d
 // image, the offset and the pointers alone; what a routine returns with, on the steps of
 // its paths, so it is found once for the whole image (from its first call on) rather than
 // once for each walk.
+//
+// What the walks on trial prove is kept too, where it holds in whatever order they come
+// (flow.cpp gives the reasons): for each call of followFlow, the paths from which the rest
+// of a walk on trial runs into data or into the middle of an instruction. Without it, a
+// table of many words would have every word's walk pass over the same bytes again.
+struct FlowCounts {
+    int64_t steps = 0;       // paths the walks took, one instruction each
+    int64_t searchSteps = 0; // instructions the searches for what routines return with came to
+    // What the proofs saved: walks ended by one.
+    int64_t failuresKnown = 0;
+};
 struct FlowCache {
     // One step for each offset, with the pointers it was decoded with.
     std::vector<FlowStep> steps;
@@ -58,6 +69,12 @@ struct FlowCache {
     // The register pointers each routine returns with (by its offset), once found.
     std::vector<PathStart> exits;
     std::vector<bool> exitFound;
+    // Counts the answers kept in exits: what a walk on trial proved holds only as long as no
+    // answer is added.
+    uint64_t answersKept = 0;
+    // Off: every walk and search done anew (the tests compare the two).
+    bool keepProofs = true;
+    FlowCounts counts;
 };
 // decodeStep, looked up in the cache first.
 FlowStep cachedStep(DecodeInputs& inputs, FlowCache& cache, int64_t offset, uint8_t arp, uint8_t drp);
@@ -92,6 +109,8 @@ bool splitMergedPrefixes(const ProgramImage& image, ImageMap& map, int64_t offse
 // table behind an indexed call, counts only when none of its paths runs into data or into
 // the middle of an instruction; otherwise the map stays as it was before it. Starts not on
 // trial are pinned first: no path runs across them. A start whose bytes are four prefixes
-// in a row is no code and is passed over.
+// in a row is no code and is passed over. A walk on trial that comes, with nothing else
+// waiting, to a path from which an earlier trial of this call failed, over bytes that have
+// not changed since, fails there.
 void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
                 FlowCache& cache, const std::vector<PathStart>& starts, bool onTrial);
