@@ -8,6 +8,7 @@
 // a path runs into data or into the middle of a reached instruction, it ends there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -52,15 +53,35 @@ FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t d
 // its paths, so it is found once for the whole image (from its first call on) rather than
 // once for each walk.
 //
-// What the walks on trial prove is kept too, where it holds in whatever order they come
-// (flow.cpp gives the reasons): for each call of followFlow, the paths from which the rest
-// of a walk on trial runs into data or into the middle of an instruction. Without it, a
-// table of many words would have every word's walk pass over the same bytes again.
+// What the walks prove is kept too, where it holds in whatever order they come (flow.cpp
+// gives the reasons). Without it, a table of many words would have every word's walk pass
+// over the same bytes again, and routines that call each other both ways would be searched
+// all over again for every call from a new walk:
+// - answers of what a routine returns with that depend on other routines' answers but are
+//   the same in every order of the search (exitOrderFree);
+// - the first search of a walk from each routine (nothing of the walk's own known before
+//   it): its answer and those it leaves to the walk depend on the routine alone, as long as
+//   the routines it searched that had no answer kept for the image still have none;
+// - for each call of followFlow, the paths from which the rest of a walk on trial runs into
+//   data or into the middle of an instruction.
+struct KeptAnswer {
+    uint32_t routine = 0;
+    uint8_t arp = REGISTER_UNKNOWN;
+    uint8_t drp = REGISTER_UNKNOWN;
+};
+struct FirstSearch {
+    PathStart exit;
+    std::vector<KeptAnswer> walkAnswers;
+    std::vector<int64_t> unkept;
+};
 struct FlowCounts {
     int64_t steps = 0;       // paths the walks took, one instruction each
     int64_t searchSteps = 0; // instructions the searches for what routines return with came to
-    // What the proofs saved: walks ended by one.
+    // What the proofs saved: walks ended by one, first searches taken as kept, and answers
+    // kept as the same in every order.
     int64_t failuresKnown = 0;
+    int64_t searchesKnown = 0;
+    int64_t orderFreeAnswers = 0;
 };
 struct FlowCache {
     // One step for each offset, with the pointers it was decoded with.
@@ -69,6 +90,14 @@ struct FlowCache {
     // The register pointers each routine returns with (by its offset), once found.
     std::vector<PathStart> exits;
     std::vector<bool> exitFound;
+    // The routines whose answer depends on others' but is the same in every order of the
+    // search (in exits too).
+    std::vector<bool> exitOrderFree;
+    std::vector<bool> provenOnce; // whose answer has been put to that proof
+    // By routine: 1 + the index of its first search in firstSearches; 0: none.
+    std::vector<uint32_t> firstSearchAt;
+    std::vector<FirstSearch> firstSearches;
+    size_t firstSearchAnswers = 0; // the walkAnswers of all of them
     // Counts the answers kept in exits: what a walk on trial proved holds only as long as no
     // answer is added.
     uint64_t answersKept = 0;

@@ -1,7 +1,10 @@
 // What the walks of the flow keep of what they prove: the paths from which the rest of a
-// walk on trial fails. The work of a first analysis stays in step with the image over images
-// built to repeat it (a table whose every word starts a walk that fails), and the proofs
-// change nothing: the map comes out the same with them as with every walk done anew.
+// walk on trial fails, the first search of a walk from each routine, and the answers of what
+// routines return with that are the same in every order of the search. The work of a first
+// analysis stays in step with the image over images built to repeat it (a table whose every
+// word starts a walk that fails, routines that call each other both ways), and the proofs
+// change nothing: the map comes out the same with them as with every walk and search done
+// anew.
 #include "analysis/analyze.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +63,42 @@ Bytes wordsToManyStarts(size_t size) {
     return tableIntoData(size, [size](size_t n) { return static_cast<uint32_t>(6 + n * 7 % (size / 2 - 16)); });
 }
 
+// Routines that call each other both ways, reached from the vector's entry (each JSB to the
+// next, JSB to the one before, the `tail`, RTN) in the first quarter; in the second, calls
+// of them (JSB, RTN), which the words of a table in the upper half lead to, each an entry
+// on trial.
+Bytes callsBothWays(size_t size, const Bytes& tail) {
+    Bytes bytes(size, 0);
+    const size_t first = 9;
+    const size_t length = 7 + tail.size();
+    const size_t count = (size / 4 - first) / length;
+    auto routine = [&](size_t i) { return static_cast<uint32_t>(first + length * i); };
+    putWord(bytes, 0, 2);
+    putCall(bytes, 2, JSB, routine(0));
+    putCall(bytes, 5, JSB_INDEXED, static_cast<uint32_t>(size / 2));
+    bytes[8] = RTN;
+    for (size_t i = 0; i < count; ++i) {
+        putCall(bytes, routine(i), JSB, routine(i + 1 < count ? i + 1 : i));
+        putCall(bytes, routine(i) + 3, JSB, routine(i > 0 ? i - 1 : 0));
+        std::copy(tail.begin(), tail.end(), bytes.begin() + routine(i) + 6);
+        bytes[routine(i) + length - 1] = RTN;
+    }
+    std::vector<uint32_t> calls;
+    for (size_t at = size / 4; at + 4 <= size / 2; at += 4) {
+        putCall(bytes, at, JSB, routine(calls.size() % count));
+        bytes[at + 3] = RTN;
+        calls.push_back(static_cast<uint32_t>(at));
+    }
+    for (size_t at = size / 2, n = 0; at + 1 < size; at += 2, ++n) putWord(bytes, at, calls[n % calls.size()]);
+    return bytes;
+}
+
+// Nothing known of the pointers they return with.
+Bytes callsBothWaysKnowingNothing(size_t size) { return callsBothWays(size, {}); }
+
+// Each returning with DRP R20, whatever its calls bring back.
+Bytes callsBothWaysKnowingTheDrp(size_t size) { return callsBothWays(size, {DRP + 020}); }
+
 struct Analysis {
     ImageMap map;
     FlowCounts counts;
@@ -91,6 +130,8 @@ struct GrowthCase {
 const GrowthCase GROWTH_CASES[] = {
     {"EveryWordOneStart", everyWordOneStart},
     {"WordsToManyStarts", wordsToManyStarts},
+    {"CallsBothWaysKnowingNothing", callsBothWaysKnowingNothing},
+    {"CallsBothWaysKnowingTheDrp", callsBothWaysKnowingTheDrp},
 };
 
 void PrintTo(const GrowthCase& c, std::ostream* out) { *out << c.what; }
@@ -99,7 +140,7 @@ class FlowWork : public testing::TestWithParam<GrowthCase> {};
 
 // Each doubling of the image at most a little more than doubles the instructions that the
 // walks and searches come to (without the proofs it fourfolds: every word walks to the
-// table).
+// table, every call searches all the routines again).
 TEST_P(FlowWork, GrowsInStepWithTheImage) {
     int64_t before = 0;
     for (size_t size : {8192u, 16384u, 32768u}) {
@@ -215,7 +256,8 @@ Bytes randomRoutines(std::mt19937& rng, size_t size) {
     putCall(bytes, 8, JSB, starts[pick(static_cast<uint32_t>(starts.size()))]);
     bytes[11] = RTN;
     for (size_t n = 0; n < tableWords; ++n) {
-        const uint32_t word = pick(4) == 0 ? 12 + pick(static_cast<uint32_t>(table - 12)) : starts[pick(static_cast<uint32_t>(starts.size()))];
+        const uint32_t word = pick(4) == 0 ? 12 + pick(static_cast<uint32_t>(table - 12))
+                                           : starts[pick(static_cast<uint32_t>(starts.size()))];
         putWord(bytes, table + 2 * n, word);
     }
     return bytes;
@@ -244,7 +286,7 @@ std::string mapDifference(const ImageMap& a, const ImageMap& b) {
 }
 
 // Over random images of both kinds, the map with the proofs is the map without them, and
-// the proofs saved work somewhere.
+// each kind of proof saved work somewhere.
 TEST(FlowProofs, TheMapIsTheSameWithoutThem) {
     std::mt19937 rng(8587);
     FlowCounts saved;
@@ -254,8 +296,12 @@ TEST(FlowProofs, TheMapIsTheSameWithoutThem) {
         const Analysis with = analyze(bytes, true);
         EXPECT_EQ(mapDifference(with.map, analyze(bytes, false).map), "") << "image " << n;
         saved.failuresKnown += with.counts.failuresKnown;
+        saved.searchesKnown += with.counts.searchesKnown;
+        saved.orderFreeAnswers += with.counts.orderFreeAnswers;
     }
     EXPECT_GT(saved.failuresKnown, 0);
+    EXPECT_GT(saved.searchesKnown, 0);
+    EXPECT_GT(saved.orderFreeAnswers, 0);
 }
 
 // The images built to repeat the work, at a size where it does, come out the same too.
