@@ -308,6 +308,92 @@ void BM_AnalyzeNestedCalls(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyzeNestedCalls)->Arg(8192)->Arg(16384)->Arg(65536)->Unit(benchmark::kMillisecond);
 
+// ---- Analysis of tables whose words start walks that fail, and of routines that call each other ----
+
+constexpr char CLE = '\353';
+constexpr char RTN = '\236';
+constexpr char JSB = '\316';
+constexpr char JSB_INDEXED = '\306';
+
+void putWord(std::string& image, size_t at, size_t word) {
+    image[at] = static_cast<char>(word & 0xFF);
+    image[at + 1] = static_cast<char>(word >> 8 & 0xFF);
+}
+
+void putCall(std::string& image, size_t at, char opcode, size_t address) {
+    image[at] = opcode;
+    putWord(image, at + 1, address);
+}
+
+// A system ROM at 0 whose one vector leads to 2: JSB X0 through a table filling the upper
+// half, RTN, and CLE from 6 up to the table. Every word of the table points at 6 (`spread`
+// 0) or at starts spread over the CLE (1): each word's walk on trial runs into the table.
+std::string tableIntoData(uint32_t size, bool spread) {
+    std::string image(size, CLE);
+    putWord(image, 0, 2);
+    putCall(image, 2, JSB_INDEXED, size / 2);
+    image[5] = RTN;
+    for (size_t at = size / 2, n = 0; at + 1 < size; at += 2, ++n)
+        putWord(image, at, spread ? 6 + n * 7 % (size / 2 - 16) : 6);
+    return image;
+}
+
+// A system ROM at 0 whose one vector leads to 2: JSB to the first of the routines in the
+// first quarter, each JSB to the next and JSB to the one before, then RTN; JSB X0 through
+// a table in the upper half whose words point at calls of them in the second quarter
+// (JSB, RTN), each an entry on trial that asks what a routine returns with.
+std::string callsBothWays(uint32_t size) {
+    std::string image(size, '\0');
+    const size_t first = 9, count = (size / 4 - first) / 7;
+    auto routine = [&](size_t i) { return first + 7 * i; };
+    putWord(image, 0, 2);
+    putCall(image, 2, JSB, routine(0));
+    putCall(image, 5, JSB_INDEXED, size / 2);
+    image[8] = RTN;
+    for (size_t i = 0; i < count; ++i) {
+        putCall(image, routine(i), JSB, routine(i + 1 < count ? i + 1 : i));
+        putCall(image, routine(i) + 3, JSB, routine(i > 0 ? i - 1 : 0));
+        image[routine(i) + 6] = RTN;
+    }
+    std::vector<size_t> calls;
+    for (size_t at = size / 4; at + 4 <= size / 2; at += 4) {
+        putCall(image, at, JSB, routine(calls.size() % count));
+        image[at + 3] = RTN;
+        calls.push_back(at);
+    }
+    for (size_t at = size / 2, n = 0; at + 1 < size; at += 2, ++n) putWord(image, at, calls[n % calls.size()]);
+    return image;
+}
+
+// A first run of `korvand image.bin -a1 --analyze -q` over an image of each kind (argument
+// 0: every table word one start; 1: table words to many starts; 2: routines that call each
+// other both ways) at 8, 16, 32 and 64 KB: the time grows with the image no faster than
+// linearly.
+void BM_AnalyzeTrials(benchmark::State& state) {
+    const fs::path folder = fs::temp_directory_path() / ("korvand-bench-trials-" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    const uint32_t size = static_cast<uint32_t>(state.range(1));
+    const int64_t kind = state.range(0);
+    writeFile(folder / "image.bin", kind == 2 ? callsBothWays(size) : tableIntoData(size, kind == 1));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::error_code ignored;
+        fs::remove(folder / "image.lst", ignored); // every run is a first run
+        auto fresh = std::make_unique<Run>();
+        state.ResumeTiming();
+        runIn(folder, {"image.bin", "-a1", "--analyze", "-q"}, *fresh);
+        state.PauseTiming();
+        fresh.reset();
+        state.ResumeTiming();
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+}
+BENCHMARK(BM_AnalyzeTrials)
+    ->ArgsProduct({{0, 1, 2}, {8192, 16384, 32768, 65536}})
+    ->ArgNames({"kind", "bytes"})
+    ->Unit(benchmark::kMillisecond);
+
 // ---- Whole processes ----
 
 // What one process took: its CPU time (user and system, as the system counts them for

@@ -312,6 +312,11 @@ std::string namesAndComments(const std::string& seedText) {
 }
 
 ImageMap analyzeImage(DecodeInputs& inputs) {
+    FlowCache cache;
+    return analyzeImage(inputs, cache);
+}
+
+ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache) {
     const ProgramImage& image = inputs.image;
     ImageMap map = makeImageMap(image.size);
     const int64_t first = static_cast<int64_t>(bodyStart(image, inputs.options.isRom)) - static_cast<int64_t>(image.base);
@@ -328,7 +333,6 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     // another ROM. Either way a global counts only where its paths agree with the rest.
     std::vector<InlineRoutine> routines = findInlineRoutines(inputs.globals);
     addReturnByteReaders(inputs, routines);
-    FlowCache cache;
     addForwardingRoutines(inputs, cache, routines);
     const bool systemRom = inputs.options.isRom && image.base < OPTION_ROM_BASE;
     const std::vector<PathStart> globals =

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "analysis/flow.h"
 #include "analysis/image_map.h"
 #include "disasm/disasm_state.h"
 
@@ -21,3 +22,6 @@ std::string namesAndComments(const std::string& seedText);
 // instruction and each data item at a line start of its own, with the register pointers
 // the flow carries into it. Returns the map with the bytes' roles as written.
 ImageMap analyzeImage(DecodeInputs& inputs);
+// The same with the flow's cache given: its keepProofs is followed, and its counts show the
+// walks' work.
+ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache);

@@ -8,6 +8,7 @@
 // a path runs into data or into the middle of a reached instruction, it ends there.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,37 @@ FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t d
 // image, the offset and the pointers alone; what a routine returns with, on the steps of
 // its paths, so it is found once for the whole image (from its first call on) rather than
 // once for each walk.
+//
+// What the walks prove is kept too, where it holds in whatever order they come (flow.cpp
+// gives the reasons). Without it, a table of many words would have every word's walk pass
+// over the same bytes again, and routines that call each other both ways would be searched
+// all over again for every call from a new walk:
+// - answers of what a routine returns with that depend on other routines' answers but are
+//   the same in every order of the search (exitOrderFree);
+// - the first search of a walk from each routine (nothing of the walk's own known before
+//   it): its answer and those it leaves to the walk depend on the routine alone, as long as
+//   the routines it searched that had no answer kept for the image still have none;
+// - for each call of followFlow, the paths from which the rest of a walk on trial runs into
+//   data or into the middle of an instruction.
+struct KeptAnswer {
+    uint32_t routine = 0;
+    uint8_t arp = REGISTER_UNKNOWN;
+    uint8_t drp = REGISTER_UNKNOWN;
+};
+struct FirstSearch {
+    PathStart exit;
+    std::vector<KeptAnswer> walkAnswers;
+    std::vector<int64_t> unkept;
+};
+struct FlowCounts {
+    int64_t steps = 0;       // paths the walks took, one instruction each
+    int64_t searchSteps = 0; // instructions the searches for what routines return with came to
+    // What the proofs saved: walks ended by one, first searches taken as kept, and answers
+    // kept as the same in every order.
+    int64_t failuresKnown = 0;
+    int64_t searchesKnown = 0;
+    int64_t orderFreeAnswers = 0;
+};
 struct FlowCache {
     // One step for each offset, with the pointers it was decoded with.
     std::vector<FlowStep> steps;
@@ -58,6 +90,20 @@ struct FlowCache {
     // The register pointers each routine returns with (by its offset), once found.
     std::vector<PathStart> exits;
     std::vector<bool> exitFound;
+    // The routines whose answer depends on others' but is the same in every order of the
+    // search (in exits too).
+    std::vector<bool> exitOrderFree;
+    std::vector<bool> provenOnce; // whose answer has been put to that proof
+    // By routine: 1 + the index of its first search in firstSearches; 0: none.
+    std::vector<uint32_t> firstSearchAt;
+    std::vector<FirstSearch> firstSearches;
+    size_t firstSearchAnswers = 0; // the walkAnswers of all of them
+    // Counts the answers kept in exits: what a walk on trial proved holds only as long as no
+    // answer is added.
+    uint64_t answersKept = 0;
+    // Off: every walk and search done anew (the tests compare the two).
+    bool keepProofs = true;
+    FlowCounts counts;
 };
 // decodeStep, looked up in the cache first.
 FlowStep cachedStep(DecodeInputs& inputs, FlowCache& cache, int64_t offset, uint8_t arp, uint8_t drp);
@@ -92,6 +138,8 @@ bool splitMergedPrefixes(const ProgramImage& image, ImageMap& map, int64_t offse
 // table behind an indexed call, counts only when none of its paths runs into data or into
 // the middle of an instruction; otherwise the map stays as it was before it. Starts not on
 // trial are pinned first: no path runs across them. A start whose bytes are four prefixes
-// in a row is no code and is passed over.
+// in a row is no code and is passed over. A walk on trial that comes, with nothing else
+// waiting, to a path from which an earlier trial of this call failed, over bytes that have
+// not changed since, fails there.
 void followFlow(DecodeInputs& inputs, const std::vector<InlineRoutine>& routines, ImageMap& map,
                 FlowCache& cache, const std::vector<PathStart>& starts, bool onTrial);
