@@ -112,11 +112,11 @@ std::vector<PathStart> routineGlobals(DecodeInputs& inputs, const std::vector<In
     for (int64_t o = 0; o < trial.size; ++o) {
         const size_t at = static_cast<size_t>(o);
         if (trial.role[at] != ROLE_CODE || !trial.itemStart[at] || trial.lonePrefix[at]) continue;
-        const FlowStep s = decodeStep(inputs, o, trial.arp[at], trial.drp[at]);
-        const int64_t direct = static_cast<int64_t>(s.direct) - static_cast<int64_t>(inputs.image.base);
-        const int64_t target = static_cast<int64_t>(s.address) - static_cast<int64_t>(inputs.image.base);
-        if (s.hasDirect && inImage(trial, direct)) read[static_cast<size_t>(direct)] = true;
-        if (s.hasAddress && inImage(trial, target)) led[static_cast<size_t>(target)] = true;
+        const Instruction s = decodeInstruction(inputs.image, o, {trial.arp[at], trial.drp[at]});
+        const int64_t direct = static_cast<int64_t>(s.reference.target) - static_cast<int64_t>(inputs.image.base);
+        const int64_t target = static_cast<int64_t>(s.reference.target) - static_cast<int64_t>(inputs.image.base);
+        if (readsDirect(s) && inImage(trial, direct)) read[static_cast<size_t>(direct)] = true;
+        if (leadsToAddress(s) && inImage(trial, target)) led[static_cast<size_t>(target)] = true;
     }
     std::vector<PathStart> kept;
     for (const PathStart& global : globals) {
@@ -140,8 +140,8 @@ void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
             (!map.definitionOfRom[at] || ownRomDefinition(inputs.image, o))) {
             targets.push_back(static_cast<int64_t>(imageWord(inputs.image, o)) - static_cast<int64_t>(inputs.image.base));
         } else if (map.role[at] == ROLE_CODE && !map.lonePrefix[at]) {
-            const FlowStep s = decodeStep(inputs, o, map.arp[at], map.drp[at]);
-            if (s.hasAddress) targets.push_back(static_cast<int64_t>(s.address) - static_cast<int64_t>(inputs.image.base));
+            const Instruction s = decodeInstruction(inputs.image, o, {map.arp[at], map.drp[at]});
+            if (leadsToAddress(s)) targets.push_back(static_cast<int64_t>(s.reference.target) - static_cast<int64_t>(inputs.image.base));
         }
     }
     // The code left as it decodes may come to a reached instruction past its prefixes, or
@@ -179,34 +179,22 @@ std::vector<PathStart> startsAt(const std::vector<int64_t>& offsets) {
     return starts;
 }
 
-// One line of the body as the decoder made it, with the register pointers in force when
-// its item was begun.
-struct BodyLine {
+// One code or data line of the body as the decoder reads it, with the register pointers
+// in force when its item was begun.
+struct ItemLine {
     int64_t first = 0;
     int64_t next = 0;
-    int64_t opcode = 0;
-    uint8_t arp = REGISTER_UNKNOWN;
-    uint8_t drp = REGISTER_UNKNOWN;
+    int64_t prefixBytes = 0; // merged in front of an instruction's opcode
+    RegisterPointers before;
 };
 
-std::vector<BodyLine> bodyLines(DecodeInputs& inputs, int64_t first) {
-    std::vector<BodyLine> lines;
-    LineReferences references;
-    references.quiet = true;
-    uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
-    decodeBody(inputs, addressOf(inputs.image, first), &references, [&](const DisasmState& state) {
-        if (state.lineBuffer.empty() || !isDecimalDigit(state.lineBuffer[0])) return;
-        BodyLine line{state.lastItem.first, state.itemOffset, state.lastItem.opcode, arp, drp};
-        const Annotation* record =
-            findAtKey(inputs.annotations, addressKey(addressOf(inputs.image, line.first)));
-        if (record != nullptr) {
-            if (record->label[0] != '\0') line.arp = line.drp = REGISTER_UNKNOWN;
-            if (record->assumedArp != REGISTER_NOT_ASSUMED) line.arp = record->assumedArp;
-            if (record->assumedDrp != REGISTER_NOT_ASSUMED) line.drp = record->assumedDrp;
-        }
-        arp = state.currentArp;
-        drp = state.currentDrp;
-        lines.push_back(line);
+std::vector<ItemLine> bodyLines(DecodeInputs& inputs, int64_t first) {
+    std::vector<ItemLine> lines;
+    readBody(inputs, addressOf(inputs.image, first), true, [&](const DisasmState& state) {
+        const BodyLine& line = state.line;
+        if (line.isComment) return;
+        // (A data line's instruction is none, without prefixes.)
+        lines.push_back({line.first, line.end, line.instruction.prefixBytes, line.before});
     });
     return lines;
 }
@@ -214,27 +202,27 @@ std::vector<BodyLine> bodyLines(DecodeInputs& inputs, int64_t first) {
 // One round of settling: where the body's lines are not the map's items, records are added
 // or changed. Returns whether anything changed.
 bool settleOnce(DecodeInputs& inputs, ImageMap& map, int64_t first) {
-    const std::vector<BodyLine> lines = bodyLines(inputs, first);
+    const std::vector<ItemLine> lines = bodyLines(inputs, first);
     bool changed = false;
     std::vector<bool> lineStart(static_cast<size_t>(map.size), false);
-    for (const BodyLine& line : lines) {
+    for (const ItemLine& line : lines) {
         if (!inImage(map, line.first)) continue;
         const size_t at = static_cast<size_t>(line.first);
         lineStart[at] = true;
         if (map.role[at] != ROLE_CODE || !map.itemStart[at]) continue;
         // A reached instruction: the register pointers the flow carries into it.
         bool assumed = false;
-        if (map.drp[at] != REGISTER_UNKNOWN && map.drp[at] != line.drp) {
+        if (map.drp[at] != REGISTER_UNKNOWN && map.drp[at] != line.before.drp) {
             if (Annotation* record = recordAt(inputs, line.first)) record->assumedDrp = map.drp[at];
             assumed = true;
         }
-        if (map.arp[at] != REGISTER_UNKNOWN && map.arp[at] != line.arp) {
+        if (map.arp[at] != REGISTER_UNKNOWN && map.arp[at] != line.before.arp) {
             if (Annotation* record = recordAt(inputs, line.first)) record->assumedArp = map.arp[at];
             assumed = true;
         }
         changed = changed || assumed;
         // Its length, where the pointers do not give it: the literal's count on its .cod.
-        const int64_t literal = map.codeLength[at] - (line.opcode - line.first) - 1;
+        const int64_t literal = map.codeLength[at] - line.prefixBytes - 1;
         if (!assumed && line.next - line.first != map.codeLength[at] && literal >= 1 && literal <= 8) {
             setRegion(inputs, line.first, KIND_COD, static_cast<uint16_t>(literal), false);
             changed = true;

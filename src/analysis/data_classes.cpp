@@ -155,14 +155,14 @@ bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_
     std::vector<uint16_t> targets;
     std::vector<bool> calls; // of each target: whether a JSB names it
     for (int64_t at = from; at < to;) {
-        const FlowStep s = decodeStep(inputs, at, arp, drp);
+        const Instruction s = decodeInstruction(inputs.image, at, {arp, drp});
         starts[static_cast<size_t>(at - from)] = true;
-        if (s.hasAddress && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto)) {
-            targets.push_back(s.address);
+        if (leadsToAddress(s) && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto)) {
+            targets.push_back(s.reference.target);
             calls.push_back(s.opcode == OPCODE_JSB_LITERAL);
         }
-        arp = s.arpAfter;
-        drp = s.drpAfter;
+        arp = s.after.arp;
+        drp = s.after.drp;
         at += s.length;
     }
     bool refersToCode = false;
@@ -306,12 +306,12 @@ std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map) {
     for (const auto& [from, to] : freeRuns(map)) {
         uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
         for (int64_t at = from; at < to;) {
-            const FlowStep s = decodeStep(inputs, at, arp, drp);
-            const int64_t target = offsetOf(image, s.address);
+            const Instruction s = decodeInstruction(inputs.image, at, {arp, drp});
+            const int64_t target = offsetOf(image, s.reference.target);
             const bool transfer = s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto;
-            if (s.hasAddress && transfer && inImage(map, target)) wanted[static_cast<size_t>(target)] = true;
-            arp = s.arpAfter;
-            drp = s.drpAfter;
+            if (leadsToAddress(s) && transfer && inImage(map, target)) wanted[static_cast<size_t>(target)] = true;
+            arp = s.after.arp;
+            drp = s.after.drp;
             at += s.length;
         }
     }
@@ -328,12 +328,12 @@ std::vector<int64_t> freeParameterCalls(DecodeInputs& inputs, const ImageMap& ma
     for (const auto& [from, to] : freeRuns(map)) {
         uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
         for (int64_t at = from; at < to;) {
-            const FlowStep s = decodeStep(inputs, at, arp, drp);
-            if (s.opcode == OPCODE_JSB_LITERAL && s.prefixBytes == 0 && inlineParametersAt(routines, s.address) &&
-                !inImage(map, offsetOf(inputs.image, s.address)))
+            const Instruction s = decodeInstruction(inputs.image, at, {arp, drp});
+            if (s.opcode == OPCODE_JSB_LITERAL && s.prefixBytes == 0 && inlineParametersAt(routines, s.reference.target) &&
+                !inImage(map, offsetOf(inputs.image, s.reference.target)))
                 calls.push_back(at);
-            arp = s.arpAfter;
-            drp = s.drpAfter;
+            arp = s.after.arp;
+            drp = s.after.drp;
             at += s.length;
         }
     }

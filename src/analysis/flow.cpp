@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <map>
-#include <string>
 #include <utility>
 
 #include "disasm/instruction_decoder.h"
@@ -79,16 +78,6 @@ int64_t takeParameters(Walker& w, const InlineParameters& parameters, int64_t af
     return at;
 }
 
-// A prefix byte as an instruction of its own: it selects its register, and the next byte
-// starts the next instruction.
-FlowStep lonePrefixStep(const ProgramImage& image, int64_t offset, uint8_t arp, uint8_t drp) {
-    FlowStep s;
-    s.opcode = imageByte(image, offset);
-    s.arpAfter = isArpByte(s.opcode) ? prefixRegister(s.opcode) : arp;
-    s.drpAfter = isArpByte(s.opcode) ? drp : prefixRegister(s.opcode);
-    return s;
-}
-
 // Whether a path has come to the instruction that starts at the offset: an item of code,
 // which only the flow makes (so a walk need not mark them anew, which would cost a pass
 // over the whole image for each of its many trial walks).
@@ -100,7 +89,7 @@ bool splitAtPrefix(Walker& w, int64_t offset) { return splitMergedPrefixes(w.inp
 
 // Whether a reached instruction starts among the prefixes that the instruction at the
 // offset would merge.
-bool mergesOverReached(const Walker& w, int64_t offset, const FlowStep& s) {
+bool mergesOverReached(const Walker& w, int64_t offset, const Instruction& s) {
     for (int64_t o = offset + 1; o <= offset + s.prefixBytes && inImage(w.map, o); ++o) {
         if (reached(w.map, static_cast<size_t>(o)) || w.map.pinned[static_cast<size_t>(o)]) return true;
     }
@@ -207,9 +196,9 @@ int64_t continueSearch(Walker& w, ExitSearch& search) {
             break;
         }
         if (cameBefore(search, at.offset)) continue;
-        const FlowStep s = cachedStep(w.inputs, w.cache, at.offset, at.arp, at.drp);
+        const Instruction s = cachedStep(w.inputs, w.cache, at.offset, at.arp, at.drp);
         const int64_t next = at.offset + s.length;
-        const int64_t target = s.hasAddress ? offsetOfAddress(image, s.address) : -1;
+        const int64_t target = leadsToAddress(s) ? offsetOfAddress(image, s.reference.target) : -1;
         if (s.opcode == OPCODE_RTN) {
             search.arp = search.returns ? merged(search.arp, at.arp) : at.arp;
             search.drp = search.returns ? merged(search.drp, at.drp) : at.drp;
@@ -217,11 +206,11 @@ int64_t continueSearch(Walker& w, ExitSearch& search) {
         } else if (s.isGto) {
             continue; // into another routine (an error exit), whose returns are its own
         } else if (s.opcode >= FIRST_JUMP) {
-            search.paths.push_back({target, s.arpAfter, s.drpAfter});
-            if (s.opcode != OPCODE_JMP) search.paths.push_back({next, s.arpAfter, s.drpAfter});
+            search.paths.push_back({target, s.after.arp, s.after.drp});
+            if (s.opcode != OPCODE_JMP) search.paths.push_back({next, s.after.arp, s.after.drp});
         } else if (s.opcode == OPCODE_JSB_LITERAL || s.opcode == OPCODE_JSB_INDEXED) {
             const InlineParameters* parameters =
-                s.opcode == OPCODE_JSB_LITERAL ? inlineParametersAt(w.routines, s.address) : nullptr;
+                s.opcode == OPCODE_JSB_LITERAL ? inlineParametersAt(w.routines, s.reference.target) : nullptr;
             // A routine that reports an error may not come back: its callers end there.
             PathStart behind{next, REGISTER_UNKNOWN, REGISTER_UNKNOWN};
             if (s.opcode == OPCODE_JSB_LITERAL && inImage(w.map, target)) {
@@ -237,7 +226,7 @@ int64_t continueSearch(Walker& w, ExitSearch& search) {
             }
             if (parameters == nullptr) search.paths.push_back(behind);
         } else {
-            search.paths.push_back({next, s.arpAfter, s.drpAfter});
+            search.paths.push_back({next, s.after.arp, s.after.drp});
         }
     }
     return -1;
@@ -316,11 +305,13 @@ void step(Walker& w, const PathStart& start) {
         if (arp == map.arp[at] && drp == map.drp[at]) return;
         length = map.codeLength[at];
     }
-    FlowStep s = map.lonePrefix[at] ? lonePrefixStep(w.inputs.image, start.offset, arp, drp)
-                                    : cachedStep(w.inputs, w.cache, start.offset, arp, drp);
+    // A prefix byte as an instruction of its own: it selects its register, and the next
+    // byte starts the next instruction.
+    Instruction s = map.lonePrefix[at] ? decodePrefixAlone(w.inputs.image, start.offset, {arp, drp})
+                                       : cachedStep(w.inputs, w.cache, start.offset, arp, drp);
     if (length == 0) {
         if (mergesOverReached(w, start.offset, s)) {
-            s = lonePrefixStep(w.inputs.image, start.offset, arp, drp);
+            s = decodePrefixAlone(w.inputs.image, start.offset, {arp, drp});
             map.lonePrefix[at] = true;
         }
         // An instruction across a pinned entry point: the path ends before it (a byte in
@@ -342,21 +333,21 @@ void step(Walker& w, const PathStart& start) {
 
     const ProgramImage& image = w.inputs.image;
     const int64_t next = start.offset + length;
-    const int64_t target = s.hasAddress ? offsetOfAddress(image, s.address) : -1;
+    const int64_t target = leadsToAddress(s) ? offsetOfAddress(image, s.reference.target) : -1;
     if (s.isGto) {
         addPath(w, target, REGISTER_UNKNOWN, REGISTER_UNKNOWN, true);
         return;
     }
     if (s.opcode == OPCODE_RTN) return;
     if (s.opcode >= FIRST_JUMP) {
-        addPath(w, target, s.arpAfter, s.drpAfter, true);
-        if (s.opcode != OPCODE_JMP) addPath(w, next, s.arpAfter, s.drpAfter, false);
+        addPath(w, target, s.after.arp, s.after.drp, true);
+        if (s.opcode != OPCODE_JMP) addPath(w, next, s.after.arp, s.after.drp, false);
         return;
     }
     if (s.opcode == OPCODE_JSB_LITERAL) {
         // The routine starts with the caller's pointers; after it, nothing is known of them.
         addPath(w, target, arp, drp, true);
-        const InlineParameters* parameters = inlineParametersAt(w.routines, s.address);
+        const InlineParameters* parameters = inlineParametersAt(w.routines, s.reference.target);
         int64_t behind = parameters ? takeParameters(w, *parameters, next) : next;
         if (behind >= 0 && !start.callOnly) {
             const bool mayEnd = parameters != nullptr;
@@ -372,15 +363,15 @@ void step(Walker& w, const PathStart& start) {
         return;
     }
     if (s.opcode == OPCODE_JSB_INDEXED) {
-        followTable(w, s.address);
+        followTable(w, s.reference.target);
         w.behindCalls.push_back({next, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false});
         return;
     }
     // LDMD Rn,Xm,TABLE followed by JSB Xn,...: a call through a table of address words.
-    if (s.opcode == OPCODE_LDMD_INDEXED && s.hasAddress &&
-        cachedStep(w.inputs, w.cache, next, s.arpAfter, s.drpAfter).opcode == OPCODE_JSB_INDEXED)
-        followTable(w, s.address);
-    addPath(w, next, s.arpAfter, s.drpAfter, false);
+    if (s.opcode == OPCODE_LDMD_INDEXED && leadsToAddress(s) &&
+        cachedStep(w.inputs, w.cache, next, s.after.arp, s.after.drp).opcode == OPCODE_JSB_INDEXED)
+        followTable(w, s.reference.target);
+    addPath(w, next, s.after.arp, s.after.drp, false);
 }
 
 } // namespace
@@ -401,19 +392,19 @@ const InlineParameters* forwardedParameters(DecodeInputs& inputs, FlowCache& cac
             const uint16_t address = static_cast<uint16_t>(image.base + at);
             if (const InlineParameters* parameters = inlineParametersAt(known, address)) return parameters;
         }
-        const FlowStep s = cachedStep(inputs, cache, at, arp, drp);
+        const Instruction s = cachedStep(inputs, cache, at, arp, drp);
         if (s.opcode == OPCODE_RTN) return nullptr;
-        if ((s.isGto || s.opcode == OPCODE_JMP) && s.hasAddress) {
-            if (const InlineParameters* parameters = inlineParametersAt(known, s.address)) return parameters;
-            at = offsetOfAddress(image, s.address);
+        if ((s.isGto || s.opcode == OPCODE_JMP) && leadsToAddress(s)) {
+            if (const InlineParameters* parameters = inlineParametersAt(known, s.reference.target)) return parameters;
+            at = offsetOfAddress(image, s.reference.target);
             arp = drp = REGISTER_UNKNOWN;
             continue;
         }
         at += s.length;
-        arp = s.arpAfter;
-        drp = s.drpAfter;
+        arp = s.after.arp;
+        drp = s.after.drp;
         if (s.opcode == OPCODE_JSB_LITERAL) {
-            if (const InlineParameters* parameters = inlineParametersAt(known, s.address)) at += inlineLength(*parameters);
+            if (const InlineParameters* parameters = inlineParametersAt(known, s.reference.target)) at += inlineLength(*parameters);
         }
     }
     return nullptr;
@@ -428,8 +419,8 @@ void addReturnByteReaders(DecodeInputs& inputs, std::vector<InlineRoutine>& rout
         const uint16_t target = imageWord(image, o + 1);
         const int64_t at = offsetOfAddress(image, target);
         if (at < 0 || at >= static_cast<int64_t>(image.size) || inlineParametersAt(routines, target)) continue;
-        const FlowStep s = decodeStep(inputs, at, REGISTER_UNKNOWN, REGISTER_UNKNOWN);
-        if (s.opcode == OPCODE_POBI_DOWN && s.arpAfter == RETURN_STACK) routines.push_back({target, &RETURN_BYTE_READER});
+        const Instruction s = decodeInstruction(inputs.image, at, {REGISTER_UNKNOWN, REGISTER_UNKNOWN});
+        if (s.opcode == OPCODE_POBI_DOWN && s.after.arp == RETURN_STACK) routines.push_back({target, &RETURN_BYTE_READER});
     }
 }
 
@@ -477,62 +468,30 @@ bool splitMergedPrefixes(const ProgramImage& image, ImageMap& map, int64_t offse
         map.itemStart[at] = true;
         for (int64_t o = first; o < offset; ++o) {
             const size_t p = static_cast<size_t>(o);
-            FlowStep alone = lonePrefixStep(image, o, map.arp[p], map.drp[p]);
+            const Instruction alone = decodePrefixAlone(image, o, {map.arp[p], map.drp[p]});
             map.itemStart[p] = true;
             map.codeLength[p] = 1;
             map.prefixBytes[p] = 0;
             map.lonePrefix[p] = true;
-            map.arp[p + 1] = alone.arpAfter;
-            map.drp[p + 1] = alone.drpAfter;
+            map.arp[p + 1] = alone.after.arp;
+            map.drp[p + 1] = alone.after.drp;
         }
         return true;
     }
     return false;
 }
 
-FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp) {
-    const ProgramImage& image = inputs.image;
-    DisasmState state;
-    state.position = addressKey(static_cast<uint32_t>(image.base + offset));
-    state.itemOffset = offset;
-    state.currentArp = arp;
-    state.currentDrp = drp;
-    LineReferences references;
-    references.quiet = true;
-    state.references = &references;
-    std::string line;
-    appendInstruction(line, inputs, state, nullptr);
-
-    FlowStep s;
-    s.length = state.itemOffset - offset;
-    s.prefixBytes = state.lastItem.opcode - offset;
-    s.opcode = imageByte(image, state.lastItem.opcode);
-    s.isGto = state.lastItem.isGto;
-    s.arpAfter = state.currentArp;
-    s.drpAfter = state.currentDrp;
-    for (const LineReference& reference : references.references) {
-        if (reference.kind == REF_DIRECT) {
-            s.hasDirect = true;
-            s.direct = reference.target;
-        }
-        if (reference.kind == REF_LITERAL || reference.kind == REF_DIRECT) continue;
-        s.hasAddress = true;
-        s.address = reference.target;
-    }
-    return s;
-}
-
-FlowStep cachedStep(DecodeInputs& inputs, FlowCache& cache, int64_t offset, uint8_t arp, uint8_t drp) {
+Instruction cachedStep(DecodeInputs& inputs, FlowCache& cache, int64_t offset, uint8_t arp, uint8_t drp) {
     const size_t size = inputs.image.size;
-    if (offset < 0 || static_cast<size_t>(offset) >= size) return decodeStep(inputs, offset, arp, drp);
+    if (offset < 0 || static_cast<size_t>(offset) >= size) return decodeInstruction(inputs.image, offset, {arp, drp});
     if (cache.steps.size() != size) {
-        cache.steps.assign(size, FlowStep{});
+        cache.steps.assign(size, Instruction{});
         cache.decodedWith.assign(size, 0);
     }
     const size_t at = static_cast<size_t>(offset);
     const uint32_t pointers = 1 + (uint32_t(arp) << 8 | drp);
     if (cache.decodedWith[at] != pointers) {
-        cache.steps[at] = decodeStep(inputs, offset, arp, drp);
+        cache.steps[at] = decodeInstruction(inputs.image, offset, {arp, drp});
         cache.decodedWith[at] = pointers;
     }
     return cache.steps[at];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run/run.h"
+#include "support/instruction_line.h"
 
 namespace {
 
@@ -64,20 +65,18 @@ protected:
 
     // Decodes at `offset` of the image with the registers, count and record of `at`.
     Decoded decode(const Situation& at, int64_t offset = 0) {
-        state.itemOffset = offset;
-        state.position = static_cast<uint32_t>(run.image.base + offset) << 16 | 0xFFFF;
-        state.currentDrp = at.drp;
-        state.currentArp = at.arp;
-        state.regionCount = at.count;
         Annotation record;
         record.flags = at.flags;
         std::strncpy(record.forcedName, at.forced, sizeof record.forcedName - 1);
-        Decoded result;
         DecodeInputs inputs = decodeInputs(run);
-        appendInstruction(result.text, inputs, state, at.flags != 0 ? &record : nullptr);
-        result.consumed = state.itemOffset - offset;
-        result.drp = state.currentDrp;
-        result.arp = state.currentArp;
+        const uint32_t address = static_cast<uint32_t>(run.image.base + offset);
+        InstructionLine line = instructionLine(inputs, offset, {at.arp, at.drp}, at.flags != 0 ? &record : nullptr,
+                                               at.count, address);
+        Decoded result;
+        result.text = line.text;
+        result.consumed = line.instruction.length;
+        result.drp = line.instruction.after.drp;
+        result.arp = line.instruction.after.arp;
         return result;
     }
 
@@ -85,7 +84,6 @@ protected:
     void expectCases(const std::vector<Case>& cases);
 
     ::Run run;
-    DisasmState state;
 };
 
 void InstructionDecoder::expectCases(const std::vector<Case>& cases) {

@@ -10,8 +10,8 @@
 #include <deque>
 #include <vector>
 
-#include "disasm/instruction_decoder.h"
 #include "run/run.h"
+#include "support/instruction_line.h"
 
 namespace {
 
@@ -32,7 +32,6 @@ protected:
         run.image.base = 060000;
         run.image.end = 0100000;
         run.image.romNumber = OWN_ROM;
-        state.position = LINE_ADDRESS << 16 | 0xFFFF;
     }
 
     void addGlobalSymbol(const char* name, uint32_t value, bool isEqu = false) {
@@ -70,13 +69,14 @@ protected:
         testing::internal::CaptureStdout();
         Named named;
         DecodeInputs inputs = decodeInputs(run);
-        appendOperand(named.text, inputs, record, {value, isLiteral, LINE_ADDRESS, operandOffset});
+        const WordOperand operand{value, isLiteral ? REF_LITERAL : REF_JUMP, LINE_ADDRESS, operandOffset};
+        char digits[OCTAL_DIGITS_MAX];
+        named.text = shownName(nameOperand(inputs, record, operand, true), value, digits);
         named.printed = testing::internal::GetCapturedStdout();
         return named;
     }
 
     ::Run run;
-    DisasmState state;
     int64_t operandOffset = 0; // image index of the named operand's first byte
     std::deque<Annotation> lineRecords;
 };
@@ -286,15 +286,12 @@ TEST_F(OperandNaming, RomNumberOfAnInstructionOperand) {
         SCOPED_TRACE(c.text);
         std::fill(run.image.bytes.begin() + 020, run.image.bytes.end(), 0);
         std::copy(c.bytes.begin(), c.bytes.end(), run.image.bytes.begin() + 020);
-        state.itemOffset = 020;
-        state.currentDrp = 0;
         testing::internal::CaptureStdout();
         DecodeInputs inputs = decodeInputs(run);
-        std::string text;
-        appendInstruction(text, inputs, state, marked);
+        InstructionLine line = instructionLine(inputs, 020, {REGISTER_UNKNOWN, 0}, marked, 0, LINE_ADDRESS);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(text, c.text);
-        EXPECT_EQ(state.itemOffset, 020 + c.consumed);
+        EXPECT_EQ(line.text, c.text);
+        EXPECT_EQ(line.instruction.length, c.consumed);
     }
 }
 
