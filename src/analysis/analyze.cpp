@@ -8,7 +8,6 @@
 #include "analysis/data_classes.h"
 #include "analysis/flow.h"
 #include "analysis/inline_parameters.h"
-#include "annotations/seeding.h"
 #include "analysis/target_labels.h"
 #include "disasm/body_pass.h"
 #include "inputs/text_lines.h"
@@ -305,10 +304,10 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     const int64_t first = static_cast<int64_t>(bodyStart(image, inputs.options.isRom)) - static_cast<int64_t>(image.base);
     for (int64_t o = 0; o < first && inImage(map, o); ++o) map.role[static_cast<size_t>(o)] = ROLE_DATA;
 
-    SeedScheme scheme;
-    const bool seeded = seedSchemeOf(image, inputs.options, scheme);
+    HeaderTables header;
+    const bool hasHeader = findHeaderTables(image, inputs.options, header);
     std::vector<int64_t> entries;
-    if (seeded) entries = markHeaderTables(image, scheme, map);
+    if (hasHeader) entries = markHeaderTables(image, header, map);
     for (int64_t vector : markVectors(image, map)) entries.push_back(vector);
 
     // The system's globals inside a system ROM are its routines' entry points (or tables),
@@ -324,7 +323,7 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
     if (systemRom) pinEntries(inputs, map, globals);
     followFlow(inputs, routines, map, cache, startsAt(entries), false);
     followFlow(inputs, routines, map, cache, globals, true);
-    if (seeded) markRoutinePrefixes(image, scheme, map);
+    if (hasHeader) markRoutinePrefixes(image, header, map);
     markChecksums(image, map);
     // Code that no path reaches (called through computed addresses): each run that reads as
     // code that refers to code, and each free byte that such code jumps to or calls, is an
