@@ -98,7 +98,7 @@ DisasmState stateAt(DecodeInputs& inputs, const KeptBody& body, uint32_t address
 }
 
 // Reads the lines of one address, its full-line comments and its code or data line.
-KeptLine decodeAddress(DecodeInputs& inputs, DisasmState& state) {
+KeptLine readAddress(DecodeInputs& inputs, DisasmState& state) {
     KeptLine line;
     line.before = carryOf(state);
     do {
@@ -168,7 +168,7 @@ void keepBody(DecodeInputs& inputs, uint32_t start, uint32_t end, KeptBody& body
     DisasmState state = stateAt(inputs, body, start);
     std::vector<KeptLine> fresh;
     do {
-        fresh.push_back(decodeAddress(inputs, state));
+        fresh.push_back(readAddress(inputs, state));
     } while (fresh.back().next != BODY_ENDS);
     replaceLines(body, start, BODY_ENDS, fresh, state);
 }
@@ -198,7 +198,7 @@ void decodeAgainAt(DecodeInputs& inputs, KeptBody& body, const std::vector<uint1
         uint32_t stop = BODY_ENDS;
         fresh.clear();
         for (;;) {
-            fresh.push_back(decodeAddress(inputs, state));
+            fresh.push_back(readAddress(inputs, state));
             if (fresh.back().next == BODY_ENDS) break;
             const LineCarry carry = carryOf(state);
             const uint32_t at = keyAddress(carry.position);

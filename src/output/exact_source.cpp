@@ -1,11 +1,13 @@
-// The writer of the exact source (-x). The body is decoded once and kept; then, line by
-// line, the assembler's reading of the source is followed (by the rules in
-// assembler_rules.h): which names it knows and with which values, and which ARP and DRP it
-// believes selected, since it leaves out a prefix that it thinks is in force. Where a line
-// as the listing writes it would not give the image's bytes, it gets a form that does: an
-// ARP or DRP line of its own, R# for a register whose prefix the image does not have,
-// another name, a literal as a list of bytes, and last the bytes themselves (BYT) with the
-// item's text kept in the comment. Here too: the names the source adds, and its frame.
+// The writer of the exact source (-x). The body is read once and its lines kept as the
+// decoder settles them (BodyLine, with each instruction's record); then each line is
+// written from its record, while the assembler's reading of the source is followed (by the
+// rules in assembler_rules.h): which names it knows and with which values, and which ARP
+// and DRP it believes selected, since it leaves out a prefix that it thinks is in force.
+// Where a line as the listing writes it would not give the image's bytes, it gets a form
+// that does: an ARP or DRP line of its own, R# for a register whose prefix the image does
+// not have, another name, a literal as a list of bytes, and last the bytes themselves
+// (BYT) with the item's text kept in the comment. Here too: the names the source adds, and
+// its frame.
 #include "output/exact_source.h"
 
 #include <algorithm>
