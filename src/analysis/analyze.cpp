@@ -276,8 +276,7 @@ std::vector<ItemLine> bodyLines(DecodeInputs& inputs, int64_t first) {
     readBody(inputs, addressOf(inputs.image, first), true, [&](const DisasmState& state) {
         const BodyLine& line = state.line;
         if (line.isComment) return;
-        // (A data line's instruction is none, without prefixes.)
-        lines.push_back({line.first, line.end, line.instruction.prefixBytes, line.before});
+        lines.push_back({line.first, line.end, hasInstruction(line) ? line.instruction.prefixBytes : 0, line.before});
     });
     return lines;
 }

@@ -491,7 +491,7 @@ Instruction cachedStep(DecodeInputs& inputs, FlowCache& cache, int64_t offset, u
     const size_t at = static_cast<size_t>(offset);
     const uint32_t pointers = 1 + (uint32_t(arp) << 8 | drp);
     if (cache.decodedWith[at] != pointers) {
-        cache.steps[at] = decodeInstruction(inputs.image, offset, {arp, drp});
+        decodeInstructionInto(cache.steps[at], inputs.image, offset, {arp, drp});
         cache.decodedWith[at] = pointers;
     }
     return cache.steps[at];

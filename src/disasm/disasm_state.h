@@ -33,10 +33,31 @@ struct BodyLine {
     uint16_t count = 0;                 // the item's count as its region gives it (BYT, ASC, BSZ)
     RegisterPointers before;            // the register pointers in force as the item begins
     Instruction instruction;            // of a code line, and the prefix of a .drp line
+                                        // (hasInstruction); a data line's means nothing
     bool refers = false;                // a 16-bit operand: an instruction's, or a DEF word
     OperandReference reference;
     OperandName name;                   // what names it
 };
+
+// Whether the line's item is an instruction: a code line's, or a .drp line's prefix alone.
+inline bool hasInstruction(const BodyLine& line) {
+    switch (line.kind) {
+    case KIND_BYT:
+    case KIND_ASC:
+    case KIND_ASP:
+    case KIND_BSZ:
+    case KIND_DEF:
+        return false;
+    case KIND_DRP:
+    case KIND_COD:
+    case KIND_COM:
+    case KIND_LAB:
+    case KIND_DAD:
+    case KIND_EQU:
+        return true;
+    }
+    return true;
+}
 
 struct DisasmState {
     uint32_t position = 0;                   // address<<16 | seq of the next line

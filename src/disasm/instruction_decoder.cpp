@@ -179,13 +179,29 @@ InstructionMarks marksOf(const Annotation* record, uint16_t count) {
     return marks;
 }
 
-Instruction decodePrefixAlone(const ProgramImage& image, int64_t offset, RegisterPointers before) {
-    Instruction insn;
+namespace {
+
+// What every record gets, before its form adds its operands.
+void startRecord(Instruction& insn, int64_t offset, RegisterPointers before) {
     insn.offset = offset;
-    insn.opcode = imageByte(image, offset);
-    insn.lonePrefix = true;
+    insn.length = 1;
+    insn.prefixBytes = 0;
+    insn.lonePrefix = false;
+    insn.isGto = false;
+    insn.namedLiteral = false;
     insn.before = before;
     insn.selected = before;
+    insn.operandCount = 0;
+    insn.refers = false;
+    insn.reference = {};
+}
+
+} // namespace
+
+void decodePrefixAloneInto(Instruction& insn, const ProgramImage& image, int64_t offset, RegisterPointers before) {
+    startRecord(insn, offset, before);
+    insn.opcode = imageByte(image, offset);
+    insn.lonePrefix = true;
     const uint8_t reg = prefixRegister(insn.opcode);
     if (isDrpByte(insn.opcode)) {
         insn.form = FORM_DRP;
@@ -197,17 +213,14 @@ Instruction decodePrefixAlone(const ProgramImage& image, int64_t offset, Registe
         addAr(insn, OPERAND_ADDRESS_REGISTER);
     }
     insn.after = insn.selected;
-    return insn;
 }
 
-Instruction decodeInstruction(const ProgramImage& image, int64_t offset, RegisterPointers before,
-                              const InstructionMarks& marks) {
+void decodeInstructionInto(Instruction& insn, const ProgramImage& image, int64_t offset, RegisterPointers before,
+                           const InstructionMarks& marks) {
     RegisterPointers selected = before;
     const int prefixes = mergedPrefixes(image, offset, selected);
-    if (prefixes < 0) return decodePrefixAlone(image, offset, before);
-    Instruction insn;
-    insn.offset = offset;
-    insn.before = before;
+    if (prefixes < 0) return decodePrefixAloneInto(insn, image, offset, before);
+    startRecord(insn, offset, before);
     insn.selected = selected;
     insn.prefixBytes = static_cast<uint8_t>(prefixes);
     for (int i = 0; i < prefixes; ++i) insn.prefixes[i] = imageByte(image, offset + i);
@@ -216,5 +229,4 @@ Instruction decodeInstruction(const ProgramImage& image, int64_t offset, Registe
     insn.length = static_cast<uint8_t>(prefixes + 1);
     addOperands(insn, image, marks);
     insn.after = forgetsRegisters(insn) ? RegisterPointers{} : insn.selected;
-    return insn;
 }

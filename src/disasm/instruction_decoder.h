@@ -78,16 +78,34 @@ struct InstructionMarks {
 // The marks of a line's record (none: nullptr) and the count in force on the line.
 InstructionMarks marksOf(const Annotation* record, uint16_t count);
 
-// Decodes the instruction at `offset` with the register pointers `before`: merges the
-// prefixes there into the instruction after them when its form takes them, else the first
-// prefix is a lone one. Bytes outside the image read as 0.
-Instruction decodeInstruction(const ProgramImage& image, int64_t offset, RegisterPointers before,
-                              const InstructionMarks& marks = {});
+// Decodes the instruction at `offset` with the register pointers `before` into `insn`:
+// merges the prefixes there into the instruction after them when its form takes them, else
+// the first prefix is a lone one. Bytes outside the image read as 0. The record is filled in
+// place, so that one that is kept (a line's, a cache's) is not copied right after its
+// fields are written, which costs more than decoding it: only the operands up to
+// operandCount, the prefixes up to prefixBytes and the literal's bytes up to its length are
+// the instruction's, what stands behind them is left from before.
+void decodeInstructionInto(Instruction& insn, const ProgramImage& image, int64_t offset, RegisterPointers before,
+                           const InstructionMarks& marks = {});
 
 // The byte at `offset` as a prefix alone, whatever follows it: a DRP byte selects the DRP,
 // any other byte the ARP (its low six bits). The listing's .drp items, and a prefix that a
 // path of the flow jumps past.
-Instruction decodePrefixAlone(const ProgramImage& image, int64_t offset, RegisterPointers before);
+void decodePrefixAloneInto(Instruction& insn, const ProgramImage& image, int64_t offset, RegisterPointers before);
+
+// The same as a new record.
+inline Instruction decodeInstruction(const ProgramImage& image, int64_t offset, RegisterPointers before,
+                                     const InstructionMarks& marks = {}) {
+    Instruction insn;
+    decodeInstructionInto(insn, image, offset, before, marks);
+    return insn;
+}
+
+inline Instruction decodePrefixAlone(const ProgramImage& image, int64_t offset, RegisterPointers before) {
+    Instruction insn;
+    decodePrefixAloneInto(insn, image, offset, before);
+    return insn;
+}
 
 // Image index of the instruction's first operand byte, behind its opcode.
 inline int64_t operandOffset(const Instruction& insn) { return insn.offset + insn.prefixBytes + 1; }

@@ -199,9 +199,10 @@ void readItem(DecodeInputs& inputs, DisasmState& state, const Annotation* record
     case KIND_DAD:
     case KIND_EQU: {
         Instruction& insn = line.instruction;
-        insn = state.regionKind == KIND_DRP
-                   ? decodePrefixAlone(image, state.itemOffset, pointers)
-                   : decodeInstruction(image, state.itemOffset, pointers, marksOf(record, state.regionCount));
+        if (state.regionKind == KIND_DRP)
+            decodePrefixAloneInto(insn, image, state.itemOffset, pointers);
+        else
+            decodeInstructionInto(insn, image, state.itemOffset, pointers, marksOf(record, state.regionCount));
         if (insn.refers) nameWord(inputs, state, record, insn.reference, operandOffset(insn));
         state.currentArp = insn.after.arp;
         state.currentDrp = insn.after.drp;
@@ -213,11 +214,15 @@ void readItem(DecodeInputs& inputs, DisasmState& state, const Annotation* record
 
 // Steps 3 to 5 for the code or data item at the position.
 void readItemLine(DecodeInputs& inputs, DisasmState& state, const Annotation* record) {
+    // The fields one by one: clearing the whole line first would cost more than reading it.
     BodyLine& line = state.line;
-    line = BodyLine{};
+    line.isComment = false;
     line.address = keyAddress(state.position);
     line.record = record;
     line.first = state.itemOffset;
+    line.refers = false;
+    line.reference = {};
+    line.name = {};
     takeRecord(state, record);
     line.kind = state.regionKind;
     readItem(inputs, state, record);

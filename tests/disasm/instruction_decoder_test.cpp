@@ -99,8 +99,16 @@ protected:
         return decodeInstruction(image, 0, c.before, c.marks);
     }
 
+    // Each case decoded into a new record, and into one that holds the case before it: a
+    // record is filled in place, and nothing of the instruction before may stay.
     void expectCases(const std::vector<RecordCase>& cases) {
-        for (const RecordCase& c : cases) expectRecord(decode(c), c);
+        Instruction reused = decodePrefixAlone(image, 0, {});
+        reused.isGto = reused.namedLiteral = reused.refers = true;
+        for (const RecordCase& c : cases) {
+            expectRecord(decode(c), c);
+            decodeInstructionInto(reused, image, 0, c.before, c.marks);
+            expectRecord(reused, c);
+        }
     }
 
     ProgramImage image;
