@@ -1,8 +1,11 @@
 # Checks the include graph of src/: every folder may include headers of its own folder and
 # of the folders before it in the order the data flows, never of one after it; base/
-# therefore includes no other folder. Run with -DSOURCE_DIR=<project root>; lists every
-# offending include and fails when there is one.
+# therefore includes no other folder. Besides, the analysis reads instructions as the
+# decoder's records and writes no text, and knows the image's header from inputs/, not from
+# the seeding: it includes none of the headers in WALLS_analysis. Run with
+# -DSOURCE_DIR=<project root>; lists every offending include and fails when there is one.
 set(LAYERS base inputs annotations disasm analysis output run)
+set(WALLS_analysis annotations/seeding.h disasm/instruction_text.h disasm/line_decoder.h)
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src" "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")
 set(offences 0)
@@ -24,6 +27,14 @@ foreach(source IN LISTS sources)
     list(FIND LAYERS "${included}" includedRank)
     if(includedRank GREATER rank OR includedRank EQUAL -1)
       message(SEND_ERROR "src/${source} includes ${header}: ${included}/ does not come before ${folder}/")
+      math(EXPR offences "${offences} + 1")
+    endif()
+    set(walled -1)
+    if(DEFINED WALLS_${folder})
+      list(FIND WALLS_${folder} "${header}" walled)
+    endif()
+    if(NOT walled EQUAL -1)
+      message(SEND_ERROR "src/${source} includes ${header}, which ${folder}/ does not use")
       math(EXPR offences "${offences} + 1")
     endif()
   endforeach()

@@ -1,5 +1,5 @@
 // Fuzz target: seeding a first listing from an arbitrary image, then reading the seed text
-// back as a listing and writing the listing it gives. The selector byte picks the scheme,
+// back as a listing and writing the listing it gives. The selector byte picks the header's layout,
 // the image's base, whether the globals name the call targets and whether the image is
 // analyzed as --analyze does it (the analysis, then the labels of every target); the rest
 // is the image.
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(selector & SEED_NO_GLOBALS)) loadGlobalsText(*run, FIXED_GLOBALS_TEXT);
 
     SeedText seed;
-    seedListing(image, run->globals, bpgm ? SEED_BPGM : SEED_ROM, seed);
+    seedListing(image, run->globals, bpgm ? HEADER_BPGM : HEADER_ROM, seed);
     require(seed.text.size() <= SEED_CAPACITY, TARGET, "the seed text fits its buffer");
     checkWholeLines(seed.text, "seed text");
     const bool analyze = (selector & SEED_ANALYZE) != 0;

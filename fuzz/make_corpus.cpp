@@ -95,11 +95,8 @@ std::string toolListing(const std::vector<std::string>& arguments) {
     }
     loadGlobalsText(*run, FIXED_GLOBALS_TEXT);
     SeedText seed;
-    if (run->image.base == 060000) {
-        seedListing(run->image, run->globals, SEED_ROM, seed);
-    } else if (!run->options.isRom) {
-        seedListing(run->image, run->globals, SEED_BPGM, seed);
-    }
+    HeaderLayout layout;
+    if (headerLayoutOf(run->image, run->options, layout)) seedListing(run->image, run->globals, layout, seed);
     std::unique_ptr<char[]> text =
         zeroTerminated(reinterpret_cast<const uint8_t*>(seed.text.data()), seed.text.size());
     readListing(run->annotations, run->options, run->image, text.get(), seed.text.size());

@@ -1,5 +1,9 @@
-// The analysis of a first listing (analyze.h): entry points, the flow, the data, and the
-// records that make the body decode as the flow reads it.
+// The analysis of a first listing (analyze.h), step by step: the entry points that the
+// header, the vectors and the globals give, and the flow from them (flow.h); the data that
+// the header's tables and the checksums make, code that no path reaches, and what is left,
+// classified by its bytes (data_classes.h); where lines start; then the records that make
+// the body decode as the flow reads it, with labels (target_labels.h), settled until it
+// does. analyzeImage at the end of the file takes the steps in this order.
 #include "analysis/analyze.h"
 
 #include <string_view>
@@ -8,10 +12,9 @@
 #include "analysis/data_classes.h"
 #include "analysis/flow.h"
 #include "analysis/inline_parameters.h"
-#include "annotations/seeding.h"
 #include "analysis/target_labels.h"
 #include "disasm/body_pass.h"
-#include "inputs/text_lines.h"
+#include "inputs/header_tables.h"
 
 namespace {
 
@@ -19,50 +22,29 @@ constexpr int MOST_SETTLING_ROUNDS = 16;
 constexpr int MOST_STRETCH_ROUNDS = 4;
 constexpr uint32_t OPTION_ROM_BASE = 060000; // system ROMs lie below
 
+// What the steps of one analysis share.
+struct Analysis {
+    DecodeInputs& inputs;
+    ImageMap map;
+    int64_t first = 0; // the body's first offset: the bytes before it are the header's
+    HeaderTables header;
+    bool hasHeader = false;
+    std::vector<InlineRoutine> routines; // the routines whose calls carry in-line parameters
+    FlowCache& cache;
+};
+
 uint32_t addressOf(const ProgramImage& image, int64_t offset) {
     return static_cast<uint32_t>(static_cast<int64_t>(image.base) + offset) & 0xFFFF;
 }
 
-// Gives the address the region kind (and count and ROM flag), on its record or a new one.
-void setRegion(DecodeInputs& inputs, int64_t offset, AnnotationKind kind, uint16_t count, bool ofRom) {
-    const uint32_t key = addressKey(addressOf(inputs.image, offset));
-    const uint8_t romFlag = ofRom ? FLAG_DEF_ROM : 0;
-    Annotation* record = findAtKey(inputs.annotations, key);
-    if (record == nullptr) {
-        insertAnnotation(inputs.annotations, inputs.options, kind, romFlag, "", key, nullptr, count);
-        return;
-    }
-    record->kind = kind;
-    record->aux = count;
-    record->flags = static_cast<uint8_t>((record->flags & ~FLAG_DEF_ROM) | romFlag);
+std::vector<PathStart> startsAt(const std::vector<int64_t>& offsets) {
+    std::vector<PathStart> starts;
+    for (int64_t offset : offsets) starts.push_back({offset, REGISTER_UNKNOWN, REGISTER_UNKNOWN});
+    return starts;
 }
 
-// The record at the address, a bare holder when it has none.
-Annotation* recordAt(DecodeInputs& inputs, int64_t offset) {
-    const uint32_t key = addressKey(addressOf(inputs.image, offset));
-    Annotation* record = findAtKey(inputs.annotations, key);
-    if (record == nullptr) record = insertAnnotation(inputs.annotations, inputs.options, KIND_LAB, 0, "", key, nullptr, 0);
-    return record;
-}
-
-// The region records of the map: a .cod where code (reached, or left to decode as today)
-// follows data or a lone prefix or starts the body, a .drp where lone prefixes start, and
-// each data item's directive.
-void writeRegions(DecodeInputs& inputs, const ImageMap& map, int64_t first) {
-    for (int64_t o = first; o < map.size; ++o) {
-        const size_t at = static_cast<size_t>(o);
-        const bool afterData = o == first || map.role[at - 1] == ROLE_DATA;
-        if (map.role[at] == ROLE_DATA) {
-            if (map.itemStart[at])
-                setRegion(inputs, o, static_cast<AnnotationKind>(map.dataKind[at]), map.dataCount[at], map.definitionOfRom[at]);
-        } else if (map.lonePrefix[at]) {
-            // A prefix that a path jumps past is an item of its own, as .drp makes it.
-            if (o == first || !map.lonePrefix[at - 1]) setRegion(inputs, o, KIND_DRP, 0, false);
-        } else if ((afterData || (o > first && map.lonePrefix[at - 1])) && (map.role[at] == ROLE_FREE || map.itemStart[at])) {
-            setRegion(inputs, o, KIND_COD, 0, false);
-        }
-    }
-}
+// ---------------------------------------------------------------------------------------
+// Step 1: the entry points and the flow from them
 
 // The globals of the model inside the body: each a path start, and its name the label of
 // its address where the label column takes it and no record carries it yet.
@@ -112,11 +94,11 @@ std::vector<PathStart> routineGlobals(DecodeInputs& inputs, const std::vector<In
     for (int64_t o = 0; o < trial.size; ++o) {
         const size_t at = static_cast<size_t>(o);
         if (trial.role[at] != ROLE_CODE || !trial.itemStart[at] || trial.lonePrefix[at]) continue;
-        const FlowStep s = decodeStep(inputs, o, trial.arp[at], trial.drp[at]);
-        const int64_t direct = static_cast<int64_t>(s.direct) - static_cast<int64_t>(inputs.image.base);
-        const int64_t target = static_cast<int64_t>(s.address) - static_cast<int64_t>(inputs.image.base);
-        if (s.hasDirect && inImage(trial, direct)) read[static_cast<size_t>(direct)] = true;
-        if (s.hasAddress && inImage(trial, target)) led[static_cast<size_t>(target)] = true;
+        const Instruction s = decodeInstruction(inputs.image, o, {trial.arp[at], trial.drp[at]});
+        const int64_t target = static_cast<int64_t>(s.reference.target) - static_cast<int64_t>(inputs.image.base);
+        if (!inImage(trial, target)) continue;
+        if (readsDirect(s)) read[static_cast<size_t>(target)] = true;
+        if (leadsToAddress(s)) led[static_cast<size_t>(target)] = true;
     }
     std::vector<PathStart> kept;
     for (const PathStart& global : globals) {
@@ -125,6 +107,56 @@ std::vector<PathStart> routineGlobals(DecodeInputs& inputs, const std::vector<In
     }
     return kept;
 }
+
+// The header's tables and the vectors as data, the routines they lead to as entry points,
+// and the routines whose calls carry in-line parameters.
+std::vector<int64_t> findEntries(Analysis& a) {
+    std::vector<int64_t> entries;
+    if (a.hasHeader) entries = markHeaderTables(a.inputs.image, a.header, a.map);
+    for (int64_t vector : markVectors(a.inputs.image, a.map)) entries.push_back(vector);
+    a.routines = findInlineRoutines(a.inputs.globals);
+    addReturnByteReaders(a.inputs, a.routines);
+    addForwardingRoutines(a.inputs, a.cache, a.routines);
+    return entries;
+}
+
+// The flow from the entry points, then from the globals inside the image. The system's
+// globals inside a system ROM are its routines' entry points (or tables), which no path may
+// run across; inside an option ROM's window they may belong to another ROM. Either way a
+// global counts only where its paths agree with the rest.
+void followEntries(Analysis& a, const std::vector<int64_t>& entries) {
+    DecodeInputs& inputs = a.inputs;
+    const bool systemRom = inputs.options.isRom && inputs.image.base < OPTION_ROM_BASE;
+    const std::vector<PathStart> globals = routineGlobals(inputs, a.routines, a.map, a.cache, startsAt(entries),
+                                                          globalEntries(inputs, a.first), systemRom);
+    if (systemRom) pinEntries(inputs, a.map, globals);
+    followFlow(inputs, a.routines, a.map, a.cache, startsAt(entries), false);
+    followFlow(inputs, a.routines, a.map, a.cache, globals, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Step 2: the data around the code, and the code that no path reaches
+
+// Code that no path reaches (called through computed addresses): each run that reads as
+// code that refers to code, and each free byte that such code jumps to or calls, is an
+// entry point on trial. Then the calls with in-line parameters left among them (error
+// exits): the call and its parameters alone, after the rounds, so that no code is found
+// from them in turn.
+void findUnreachedCode(Analysis& a) {
+    DecodeInputs& inputs = a.inputs;
+    for (int round = 0; round < MOST_STRETCH_ROUNDS; ++round) {
+        const RoleCounts before = countRoles(a.map, a.first);
+        followFlow(inputs, a.routines, a.map, a.cache, startsAt(codeLikeStretches(inputs, a.map)), true);
+        followFlow(inputs, a.routines, a.map, a.cache, startsAt(freeTargets(inputs, a.map)), true);
+        if (countRoles(a.map, a.first).code == before.code) break;
+    }
+    std::vector<PathStart> calls = startsAt(freeParameterCalls(inputs, a.map, a.routines));
+    for (PathStart& call : calls) call.callOnly = true;
+    followFlow(inputs, a.routines, a.map, a.cache, calls, true);
+}
+
+// ---------------------------------------------------------------------------------------
+// Step 3: where lines start
 
 // The targets of the reached instructions, of the DEF words of the tables and parameters,
 // and of the code left as it decodes, that lie among bytes left as BYT or undecided (or
@@ -140,8 +172,8 @@ void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
             (!map.definitionOfRom[at] || ownRomDefinition(inputs.image, o))) {
             targets.push_back(static_cast<int64_t>(imageWord(inputs.image, o)) - static_cast<int64_t>(inputs.image.base));
         } else if (map.role[at] == ROLE_CODE && !map.lonePrefix[at]) {
-            const FlowStep s = decodeStep(inputs, o, map.arp[at], map.drp[at]);
-            if (s.hasAddress) targets.push_back(static_cast<int64_t>(s.address) - static_cast<int64_t>(inputs.image.base));
+            const Instruction s = decodeInstruction(inputs.image, o, {map.arp[at], map.drp[at]});
+            if (leadsToAddress(s)) targets.push_back(static_cast<int64_t>(s.reference.target) - static_cast<int64_t>(inputs.image.base));
         }
     }
     // The code left as it decodes may come to a reached instruction past its prefixes, or
@@ -173,40 +205,78 @@ void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
     }
 }
 
-std::vector<PathStart> startsAt(const std::vector<int64_t>& offsets) {
-    std::vector<PathStart> starts;
-    for (int64_t offset : offsets) starts.push_back({offset, REGISTER_UNKNOWN, REGISTER_UNKNOWN});
-    return starts;
+// ---------------------------------------------------------------------------------------
+// Step 4: the records
+
+// Gives the address the region kind (and count and ROM flag), on its record or a new one.
+void setRegion(DecodeInputs& inputs, int64_t offset, AnnotationKind kind, uint16_t count, bool ofRom) {
+    const uint32_t key = addressKey(addressOf(inputs.image, offset));
+    const uint8_t romFlag = ofRom ? FLAG_DEF_ROM : 0;
+    Annotation* record = findAtKey(inputs.annotations, key);
+    if (record == nullptr) {
+        insertAnnotation(inputs.annotations, inputs.options, kind, romFlag, "", key, nullptr, count);
+        return;
+    }
+    record->kind = kind;
+    record->aux = count;
+    record->flags = static_cast<uint8_t>((record->flags & ~FLAG_DEF_ROM) | romFlag);
 }
 
-// One line of the body as the decoder made it, with the register pointers in force when
-// its item was begun.
-struct BodyLine {
+// The record at the address, a bare holder when it has none.
+Annotation* recordAt(DecodeInputs& inputs, int64_t offset) {
+    const uint32_t key = addressKey(addressOf(inputs.image, offset));
+    Annotation* record = findAtKey(inputs.annotations, key);
+    if (record == nullptr) record = insertAnnotation(inputs.annotations, inputs.options, KIND_LAB, 0, "", key, nullptr, 0);
+    return record;
+}
+
+// The region records of the map: a .cod where code (reached, or left to decode as today)
+// follows data or a lone prefix or starts the body, a .drp where lone prefixes start, and
+// each data item's directive.
+void writeRegions(DecodeInputs& inputs, const ImageMap& map, int64_t first) {
+    for (int64_t o = first; o < map.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        const bool afterData = o == first || map.role[at - 1] == ROLE_DATA;
+        if (map.role[at] == ROLE_DATA) {
+            if (map.itemStart[at])
+                setRegion(inputs, o, static_cast<AnnotationKind>(map.dataKind[at]), map.dataCount[at], map.definitionOfRom[at]);
+        } else if (map.lonePrefix[at]) {
+            // A prefix that a path jumps past is an item of its own, as .drp makes it.
+            if (o == first || !map.lonePrefix[at - 1]) setRegion(inputs, o, KIND_DRP, 0, false);
+        } else if ((afterData || (o > first && map.lonePrefix[at - 1])) && (map.role[at] == ROLE_FREE || map.itemStart[at])) {
+            setRegion(inputs, o, KIND_COD, 0, false);
+        }
+    }
+}
+
+// Labels every entry point and every target of the flow that starts a line of its own.
+int labelFlowTargets(DecodeInputs& inputs, const ImageMap& map) {
+    std::vector<uint16_t> targets;
+    for (int64_t o = 0; o < map.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        if (map.isTarget[at] && map.itemStart[at]) targets.push_back(static_cast<uint16_t>(addressOf(inputs.image, o)));
+    }
+    return labelTargets(inputs.annotations, inputs.options, inputs.image, inputs.globals, targets);
+}
+
+// ---------------------------------------------------------------------------------------
+// Step 5: settling, until the body decodes as the flow reads it
+
+// One code or data line of the body as the decoder reads it, with the register pointers
+// in force when its item was begun.
+struct ItemLine {
     int64_t first = 0;
     int64_t next = 0;
-    int64_t opcode = 0;
-    uint8_t arp = REGISTER_UNKNOWN;
-    uint8_t drp = REGISTER_UNKNOWN;
+    int64_t prefixBytes = 0; // merged in front of an instruction's opcode
+    RegisterPointers before;
 };
 
-std::vector<BodyLine> bodyLines(DecodeInputs& inputs, int64_t first) {
-    std::vector<BodyLine> lines;
-    LineReferences references;
-    references.quiet = true;
-    uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
-    decodeBody(inputs, addressOf(inputs.image, first), &references, [&](const DisasmState& state) {
-        if (state.lineBuffer.empty() || !isDecimalDigit(state.lineBuffer[0])) return;
-        BodyLine line{state.lastItem.first, state.itemOffset, state.lastItem.opcode, arp, drp};
-        const Annotation* record =
-            findAtKey(inputs.annotations, addressKey(addressOf(inputs.image, line.first)));
-        if (record != nullptr) {
-            if (record->label[0] != '\0') line.arp = line.drp = REGISTER_UNKNOWN;
-            if (record->assumedArp != REGISTER_NOT_ASSUMED) line.arp = record->assumedArp;
-            if (record->assumedDrp != REGISTER_NOT_ASSUMED) line.drp = record->assumedDrp;
-        }
-        arp = state.currentArp;
-        drp = state.currentDrp;
-        lines.push_back(line);
+std::vector<ItemLine> bodyLines(DecodeInputs& inputs, int64_t first) {
+    std::vector<ItemLine> lines;
+    readBody(inputs, addressOf(inputs.image, first), true, [&](const DisasmState& state) {
+        const BodyLine& line = state.line;
+        if (line.isComment) return;
+        lines.push_back({line.first, line.end, hasInstruction(line) ? line.instruction.prefixBytes : 0, line.before});
     });
     return lines;
 }
@@ -214,27 +284,27 @@ std::vector<BodyLine> bodyLines(DecodeInputs& inputs, int64_t first) {
 // One round of settling: where the body's lines are not the map's items, records are added
 // or changed. Returns whether anything changed.
 bool settleOnce(DecodeInputs& inputs, ImageMap& map, int64_t first) {
-    const std::vector<BodyLine> lines = bodyLines(inputs, first);
+    const std::vector<ItemLine> lines = bodyLines(inputs, first);
     bool changed = false;
     std::vector<bool> lineStart(static_cast<size_t>(map.size), false);
-    for (const BodyLine& line : lines) {
+    for (const ItemLine& line : lines) {
         if (!inImage(map, line.first)) continue;
         const size_t at = static_cast<size_t>(line.first);
         lineStart[at] = true;
         if (map.role[at] != ROLE_CODE || !map.itemStart[at]) continue;
         // A reached instruction: the register pointers the flow carries into it.
         bool assumed = false;
-        if (map.drp[at] != REGISTER_UNKNOWN && map.drp[at] != line.drp) {
+        if (map.drp[at] != REGISTER_UNKNOWN && map.drp[at] != line.before.drp) {
             if (Annotation* record = recordAt(inputs, line.first)) record->assumedDrp = map.drp[at];
             assumed = true;
         }
-        if (map.arp[at] != REGISTER_UNKNOWN && map.arp[at] != line.arp) {
+        if (map.arp[at] != REGISTER_UNKNOWN && map.arp[at] != line.before.arp) {
             if (Annotation* record = recordAt(inputs, line.first)) record->assumedArp = map.arp[at];
             assumed = true;
         }
         changed = changed || assumed;
         // Its length, where the pointers do not give it: the literal's count on its .cod.
-        const int64_t literal = map.codeLength[at] - (line.opcode - line.first) - 1;
+        const int64_t literal = map.codeLength[at] - line.prefixBytes - 1;
         if (!assumed && line.next - line.first != map.codeLength[at] && literal >= 1 && literal <= 8) {
             setRegion(inputs, line.first, KIND_COD, static_cast<uint16_t>(literal), false);
             changed = true;
@@ -266,16 +336,6 @@ bool settleOnce(DecodeInputs& inputs, ImageMap& map, int64_t first) {
         changed = true;
     }
     return changed;
-}
-
-// Labels every entry point and every target of the flow that starts a line of its own.
-int labelFlowTargets(DecodeInputs& inputs, const ImageMap& map) {
-    std::vector<uint16_t> targets;
-    for (int64_t o = 0; o < map.size; ++o) {
-        const size_t at = static_cast<size_t>(o);
-        if (map.isTarget[at] && map.itemStart[at]) targets.push_back(static_cast<uint16_t>(addressOf(inputs.image, o)));
-    }
-    return labelTargets(inputs.annotations, inputs.options, inputs.image, inputs.globals, targets);
 }
 
 // Labels the targets of the body's lines at line starts, as --label-targets does.
@@ -318,57 +378,33 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
 
 ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache) {
     const ProgramImage& image = inputs.image;
-    ImageMap map = makeImageMap(image.size);
-    const int64_t first = static_cast<int64_t>(bodyStart(image, inputs.options.isRom)) - static_cast<int64_t>(image.base);
-    for (int64_t o = 0; o < first && inImage(map, o); ++o) map.role[static_cast<size_t>(o)] = ROLE_DATA;
+    Analysis a{inputs, makeImageMap(image.size), 0, {}, false, {}, cache};
+    a.first = static_cast<int64_t>(bodyStart(image, inputs.options.isRom)) - static_cast<int64_t>(image.base);
+    for (int64_t o = 0; o < a.first && inImage(a.map, o); ++o) a.map.role[static_cast<size_t>(o)] = ROLE_DATA;
+    a.hasHeader = findHeaderTables(image, inputs.options, a.header);
 
-    SeedScheme scheme;
-    const bool seeded = seedSchemeOf(image, inputs.options, scheme);
-    std::vector<int64_t> entries;
-    if (seeded) entries = markHeaderTables(image, scheme, map);
-    for (int64_t vector : markVectors(image, map)) entries.push_back(vector);
-
-    // The system's globals inside a system ROM are its routines' entry points (or tables),
-    // which no path may run across; inside an option ROM's window they may belong to
-    // another ROM. Either way a global counts only where its paths agree with the rest.
-    std::vector<InlineRoutine> routines = findInlineRoutines(inputs.globals);
-    addReturnByteReaders(inputs, routines);
-    addForwardingRoutines(inputs, cache, routines);
-    const bool systemRom = inputs.options.isRom && image.base < OPTION_ROM_BASE;
-    const std::vector<PathStart> globals =
-        routineGlobals(inputs, routines, map, cache, startsAt(entries), globalEntries(inputs, first), systemRom);
-    if (systemRom) pinEntries(inputs, map, globals);
-    followFlow(inputs, routines, map, cache, startsAt(entries), false);
-    followFlow(inputs, routines, map, cache, globals, true);
-    if (seeded) markRoutinePrefixes(image, scheme, map);
-    markChecksums(image, map);
-    // Code that no path reaches (called through computed addresses): each run that reads as
-    // code that refers to code, and each free byte that such code jumps to or calls, is an
-    // entry point on trial.
-    for (int round = 0; round < MOST_STRETCH_ROUNDS; ++round) {
-        const RoleCounts before = countRoles(map, first);
-        followFlow(inputs, routines, map, cache, startsAt(codeLikeStretches(inputs, map)), true);
-        followFlow(inputs, routines, map, cache, startsAt(freeTargets(inputs, map)), true);
-        if (countRoles(map, first).code == before.code) break;
-    }
-    // The calls with in-line parameters left among them (error exits): the call and its
-    // parameters alone, after the rounds, so that no code is found from them in turn.
-    std::vector<PathStart> calls = startsAt(freeParameterCalls(inputs, map, routines));
-    for (PathStart& call : calls) call.callOnly = true;
-    followFlow(inputs, routines, map, cache, calls, true);
-    classifyFreeBytes(inputs, map);
-    startLinesAtTargets(inputs, map);
-
-    writeRegions(inputs, map, first);
-    labelFlowTargets(inputs, map);
-    settle(inputs, map, first);
-    // Bytes left as they decode that, as the body now decodes, jump into a line: data.
+    // 1. The entry points and the flow from them.
+    followEntries(a, findEntries(a));
+    // 2. The data around the code, the code that no path reaches, and what is left.
+    if (a.hasHeader) markRoutinePrefixes(image, a.header, a.map);
+    markChecksums(image, a.map);
+    findUnreachedCode(a);
+    classifyFreeBytes(inputs, a.map);
+    // 3. Lines start at every target.
+    startLinesAtTargets(inputs, a.map);
+    // 4. The records, and a label for every target of the flow.
+    writeRegions(inputs, a.map, a.first);
+    labelFlowTargets(inputs, a.map);
+    // 5. Settling.
+    settle(inputs, a.map, a.first);
+    // The last word: bytes left as they decode that, as the body now decodes, jump into a
+    // line are data.
     LineReferences references;
-    collectReferences(inputs, addressOf(inputs.image, first), references);
-    if (bytesWhereLinesMiss(inputs, map, references)) {
-        startLinesAtTargets(inputs, map);
-        writeRegions(inputs, map, first);
-        settle(inputs, map, first);
+    collectReferences(inputs, addressOf(inputs.image, a.first), references);
+    if (bytesWhereLinesMiss(inputs, a.map, references)) {
+        startLinesAtTargets(inputs, a.map);
+        writeRegions(inputs, a.map, a.first);
+        settle(inputs, a.map, a.first);
     }
-    return map;
+    return std::move(a.map);
 }

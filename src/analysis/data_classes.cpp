@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr uint8_t PARSED_MARK = 0100; // in a runtime routine's attribute byte
-constexpr int HEADER_WORDS = 5;
-constexpr int ROM_NUMBER_BYTES = 2;
 constexpr int64_t ROM_SIZE = 8192;
 constexpr int CHECKSUM_BYTES = 4;
 constexpr int SHORTEST_ASC = 5;      // printable characters in a row that read as text
@@ -50,39 +47,32 @@ void markWord(ImageMap& map, int64_t offset) { claimData(map, offset, WORD_BYTES
 
 // The keywords of the header's table; none when TOKENS is INIT's address (the bytes there
 // are INIT's code, not a table).
-std::vector<KeywordTableEntry> headerKeywords(const ProgramImage& image, SeedScheme scheme) {
-    const int64_t words = scheme == SEED_ROM ? ROM_TABLES_OFFSET : BPGM_TABLES_OFFSET;
-    if (imageWord(image, words + WORD_BYTES) == imageWord(image, words + 4 * WORD_BYTES)) return {};
-    return readKeywordTable(image, scheme);
+std::vector<KeywordTableEntry> headerKeywords(const ProgramImage& image, const HeaderTables& header) {
+    if (header.tokens == header.init) return {};
+    return keywordTable(image, header);
 }
 
 } // namespace
 
-std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme scheme, ImageMap& map) {
-    const bool rom = scheme == SEED_ROM;
-    const int64_t words = rom ? ROM_TABLES_OFFSET : BPGM_TABLES_OFFSET;
-    if (rom) claimData(map, 0, ROM_NUMBER_BYTES, KIND_BYT, ROM_NUMBER_BYTES);
-    for (int i = 0; i < HEADER_WORDS; ++i) markWord(map, words + WORD_BYTES * i);
-    const int64_t runtime = imageWord(image, words);
-    const int64_t parse = imageWord(image, words + 2 * WORD_BYTES);
-    const int64_t init = imageWord(image, words + 4 * WORD_BYTES);
-    std::vector<int64_t> routines{offsetOf(image, init)};
+std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTables& header, ImageMap& map) {
+    if (header.layout == HEADER_ROM) claimData(map, 0, ROM_NUMBER_BYTES, KIND_BYT, ROM_NUMBER_BYTES);
+    for (uint32_t i = 0; i < HEADER_TABLE_WORDS; ++i) markWord(map, header.wordsOffset + WORD_BYTES * i);
+    const int tables[HEADER_TABLE_WORDS] = {header.runtime, header.tokens, header.parse, header.messages, header.init};
+    std::vector<int64_t> routines{offsetOf(image, header.init)};
     // A table's first word, unless INIT starts there or another of the header's tables
     // starts at its second byte (an empty table, one byte before the next).
-    for (int64_t table : {runtime, parse}) {
+    for (int64_t table : {header.runtime, header.parse}) {
         bool overlapped = false;
-        for (int i = 0; i < HEADER_WORDS; ++i)
-            overlapped = overlapped || imageWord(image, words + WORD_BYTES * i) == table + 1;
-        if (table != init && !overlapped) markWord(map, offsetOf(image, table));
+        for (int word : tables) overlapped = overlapped || word == table + 1;
+        if (table != header.init && !overlapped) markWord(map, offsetOf(image, table));
     }
-    // A keyword has a parse routine when its runtime routine's attribute byte has either
-    // top bit set (as the seeding reads it); the parse table holds words for those only.
-    const std::vector<KeywordTableEntry> entries = headerKeywords(image, scheme);
+    // A keyword has a parse routine when its runtime routine's attribute byte is marked
+    // (as the seeding reads it); the parse table holds words for those only.
+    const std::vector<KeywordTableEntry> entries = headerKeywords(image, header);
     for (bool parseTable : {false, true}) {
         for (const KeywordTableEntry& entry : entries) {
             const int64_t runtimeRoutine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
-            if (parseTable && (!inImage(map, runtimeRoutine) || imageByte(image, runtimeRoutine - 1) < PARSED_MARK))
-                continue;
+            if (parseTable && (!inImage(map, runtimeRoutine) || !attributeMarked(image, runtimeRoutine))) continue;
             const int64_t word = offsetOf(image, parseTable ? entry.parseWord : entry.runtimeWord);
             if (!isFreeRange(map, word, WORD_BYTES)) continue;
             markWord(map, word);
@@ -92,9 +82,8 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme sche
     }
     // The keyword and message tables. One that starts where INIT does is empty: the byte
     // there is INIT's code.
-    for (int table : {1, 3}) {
-        const int64_t address = imageWord(image, words + table * WORD_BYTES);
-        if (address != init) markStrings(image, map, offsetOf(image, address), routines);
+    for (int64_t address : {header.tokens, header.messages}) {
+        if (address != header.init) markStrings(image, map, offsetOf(image, address), routines);
     }
     return routines;
 }
@@ -111,14 +100,11 @@ std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map) {
     return targets;
 }
 
-void markRoutinePrefixes(const ProgramImage& image, SeedScheme scheme, ImageMap& map) {
-    constexpr uint8_t SHORT_PREFIX_MARK = 0100;
-    for (const KeywordTableEntry& entry : headerKeywords(image, scheme)) {
+void markRoutinePrefixes(const ProgramImage& image, const HeaderTables& header, ImageMap& map) {
+    for (const KeywordTableEntry& entry : headerKeywords(image, header)) {
         const int64_t routine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
         if (routine <= 0 || !inImage(map, routine)) continue;
-        int count = 1;
-        if (imageByte(image, routine - 1) < SHORT_PREFIX_MARK) count = ((imageByte(image, routine - 2) >> 4) + 1) / 4 + 2;
-        int64_t first = routine - count;
+        int64_t first = routine - routinePrefixBytes(image, routine);
         for (int64_t o = first; o < routine; ++o) {
             if (!inImage(map, o) || map.role[static_cast<size_t>(o)] != ROLE_FREE) first = o + 1;
         }
@@ -155,14 +141,14 @@ bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_
     std::vector<uint16_t> targets;
     std::vector<bool> calls; // of each target: whether a JSB names it
     for (int64_t at = from; at < to;) {
-        const FlowStep s = decodeStep(inputs, at, arp, drp);
+        const Instruction s = decodeInstruction(inputs.image, at, {arp, drp});
         starts[static_cast<size_t>(at - from)] = true;
-        if (s.hasAddress && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto)) {
-            targets.push_back(s.address);
+        if (leadsToAddress(s) && (s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto)) {
+            targets.push_back(s.reference.target);
             calls.push_back(s.opcode == OPCODE_JSB_LITERAL);
         }
-        arp = s.arpAfter;
-        drp = s.drpAfter;
+        arp = s.after.arp;
+        drp = s.after.drp;
         at += s.length;
     }
     bool refersToCode = false;
@@ -306,12 +292,12 @@ std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map) {
     for (const auto& [from, to] : freeRuns(map)) {
         uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
         for (int64_t at = from; at < to;) {
-            const FlowStep s = decodeStep(inputs, at, arp, drp);
-            const int64_t target = offsetOf(image, s.address);
+            const Instruction s = decodeInstruction(inputs.image, at, {arp, drp});
+            const int64_t target = offsetOf(image, s.reference.target);
             const bool transfer = s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto;
-            if (s.hasAddress && transfer && inImage(map, target)) wanted[static_cast<size_t>(target)] = true;
-            arp = s.arpAfter;
-            drp = s.drpAfter;
+            if (leadsToAddress(s) && transfer && inImage(map, target)) wanted[static_cast<size_t>(target)] = true;
+            arp = s.after.arp;
+            drp = s.after.drp;
             at += s.length;
         }
     }
@@ -328,12 +314,12 @@ std::vector<int64_t> freeParameterCalls(DecodeInputs& inputs, const ImageMap& ma
     for (const auto& [from, to] : freeRuns(map)) {
         uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
         for (int64_t at = from; at < to;) {
-            const FlowStep s = decodeStep(inputs, at, arp, drp);
-            if (s.opcode == OPCODE_JSB_LITERAL && s.prefixBytes == 0 && inlineParametersAt(routines, s.address) &&
-                !inImage(map, offsetOf(inputs.image, s.address)))
+            const Instruction s = decodeInstruction(inputs.image, at, {arp, drp});
+            if (s.opcode == OPCODE_JSB_LITERAL && s.prefixBytes == 0 && inlineParametersAt(routines, s.reference.target) &&
+                !inImage(map, offsetOf(inputs.image, s.reference.target)))
                 calls.push_back(at);
-            arp = s.arpAfter;
-            drp = s.drpAfter;
+            arp = s.after.arp;
+            drp = s.after.drp;
             at += s.length;
         }
     }

@@ -8,7 +8,7 @@
 #include "analysis/image_map.h"
 #include "analysis/inline_parameters.h"
 #include "disasm/line_references.h"
-#include "annotations/seeding.h"
+#include "inputs/header_tables.h"
 #include "inputs/program_image.h"
 
 // The header's words (RUNTIM, TOKENS, PARSE, ERMSGS, INIT) as DEF words, the ROM number
@@ -16,17 +16,17 @@
 // to the 377 that ends each (the 377 a byte; a table without one ends before a string
 // that would take a routine or the byte in front of it), and the runtime and parse tables
 // as DEF words, one for each keyword (a parse word only for a keyword whose runtime
-// routine's attribute byte has either top bit set). Returns the routines the tables lead to: INIT first, then
-// the runtime and the parse routines inside the image.
-std::vector<int64_t> markHeaderTables(const ProgramImage& image, SeedScheme scheme, ImageMap& map);
+// routine's attribute byte is marked). Returns the routines the tables lead to: INIT
+// first, then the runtime and the parse routines inside the image.
+std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTables& header, ImageMap& map);
 
 // A system ROM at 0: the words in front of the reset entry (the first word) are the reset
 // and interrupt vectors, as DEF words. Returns their targets inside the image.
 std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map);
 
 // The bytes in front of each runtime routine that the system reads before calling it, as
-// bytes: as many as the seeding gives, but none that the code before them reached.
-void markRoutinePrefixes(const ProgramImage& image, SeedScheme scheme, ImageMap& map);
+// bytes: as many as routinePrefixBytes gives, but none that the code before them reached.
+void markRoutinePrefixes(const ProgramImage& image, const HeaderTables& header, ImageMap& map);
 
 // An 8 KB ROM's last four bytes, its checksums, as bytes when the flow has not reached them.
 void markChecksums(const ProgramImage& image, ImageMap& map);

@@ -1,5 +1,5 @@
 // Following the flow of control: from each entry point the instructions are decoded one
-// after another with the line decoder's own instruction decoder, with the register
+// after another with the listing's own instruction decoder, with the register
 // pointers ARP and DRP carried along every path. A conditional jump goes both ways; JMP,
 // GTO and RTN end a path; a call goes on behind itself, or behind the parameters of a
 // routine that takes them in-line; an indexed call goes through a table of DEF words
@@ -15,6 +15,7 @@
 #include "analysis/image_map.h"
 #include "analysis/inline_parameters.h"
 #include "disasm/disasm_state.h"
+#include "disasm/instruction_decoder.h"
 
 // Where a path starts, with the register pointers in force there.
 struct PathStart {
@@ -30,24 +31,8 @@ struct PathStart {
     bool callOnly = false;
 };
 
-// One instruction as the decoder reads it at an offset with the given register pointers.
-struct FlowStep {
-    int64_t length = 1;
-    int64_t prefixBytes = 0; // merged in front of the opcode
-    uint8_t opcode = 0; // the instruction byte, after merged prefixes (a lone prefix: itself)
-    bool isGto = false;
-    uint8_t arpAfter = REGISTER_UNKNOWN;
-    uint8_t drpAfter = REGISTER_UNKNOWN;
-    bool hasAddress = false; // a jump, call, GTO or indexed operand's address
-    uint16_t address = 0;
-    bool hasDirect = false;  // the address a direct or indirect load, store or compare reads
-    uint16_t direct = 0;
-};
-FlowStep decodeStep(DecodeInputs& inputs, int64_t offset, uint8_t arp, uint8_t drp);
-
-// What the flow works out once for all its walks over one image. Decoding an instruction
-// (the line decoder writes its text too) is its main cost, and its paths come to the same
-// instructions again and again: the search for what a routine returns with walks the
+// What the flow works out once for all its walks over one image. Its paths come to the
+// same instructions again and again: the search for what a routine returns with walks the
 // routines behind every call, and every start on trial walks anew. A step depends on the
 // image, the offset and the pointers alone; what a routine returns with, on the steps of
 // its paths, so it is found once for the whole image (from its first call on) rather than
@@ -85,7 +70,7 @@ struct FlowCounts {
 };
 struct FlowCache {
     // One step for each offset, with the pointers it was decoded with.
-    std::vector<FlowStep> steps;
+    std::vector<Instruction> steps;
     std::vector<uint32_t> decodedWith; // 1 + (arp << 8 | drp) of the step kept; 0: none
     // The register pointers each routine returns with (by its offset), once found.
     std::vector<PathStart> exits;
@@ -105,8 +90,9 @@ struct FlowCache {
     bool keepProofs = true;
     FlowCounts counts;
 };
-// decodeStep, looked up in the cache first.
-FlowStep cachedStep(DecodeInputs& inputs, FlowCache& cache, int64_t offset, uint8_t arp, uint8_t drp);
+// The instruction at the offset with the register pointers (decodeInstruction), looked up
+// in the cache first.
+Instruction cachedStep(DecodeInputs& inputs, FlowCache& cache, int64_t offset, uint8_t arp, uint8_t drp);
 
 // Adds to `routines` the routines of the image, called somewhere in it (a JSB to them at any
 // byte), whose first instruction pops the return address off R6 and reads the byte there

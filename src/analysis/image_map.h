@@ -86,9 +86,6 @@ void endTrial(ImageMap& map, bool takeBack);
 // Whether [offset, offset + length) lies in the image and is free.
 bool isFreeRange(const ImageMap& map, int64_t offset, int64_t length);
 
-// The most ARP and DRP bytes the decoder merges in front of an opcode.
-constexpr int64_t MOST_MERGED_PREFIXES = 2;
-
 // Whether a path may come to the offset in reached code: at an instruction's start, or at
 // one of the prefixes merged in front of its opcode (the flow then splits them off).
 bool entersReachedCode(const ImageMap& map, int64_t offset);

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <map>
 
-#include "annotations/seeding.h"
 #include "base/console.h"
 #include "disasm/body_pass.h"
+#include "inputs/header_tables.h"
 #include "inputs/text_lines.h"
 
 namespace {
@@ -34,9 +34,9 @@ bool isFree(const AnnotationList& list, const GlobalTable& globals, const std::s
 std::map<uint16_t, std::string> routineNames(const AnnotationList& list, const Options& options,
                                              const ProgramImage& image) {
     std::map<uint16_t, std::string> names;
-    SeedScheme scheme;
-    if (!seedSchemeOf(image, options, scheme)) return names;
-    const std::vector<KeywordTableEntry> entries = readKeywordTable(image, scheme);
+    HeaderTables header;
+    if (!findHeaderTables(image, options, header)) return names;
+    const std::vector<KeywordTableEntry> entries = keywordTable(image, header);
     const size_t length = labelLength(options);
     auto name = [&](int word, const std::string& keyword, bool parse) {
         const Annotation* record = findAtKey(list, addressKey(static_cast<uint32_t>(word)));

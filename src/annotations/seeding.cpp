@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint8_t SHORT_PREFIX_MARK = 0100;  // either top bit set in the byte before a routine
 constexpr int ROM_LAST_FILLER = 077773;     // highest byte below the ROM checksums
 constexpr int JSB_SITE_LENGTH = 4;          // opcode, address word, one byte after it
 constexpr uint16_t NO_TARGET = 0xFFFF;
@@ -28,14 +27,6 @@ constexpr uint16_t NO_TARGET = 0xFFFF;
 // program's (its header's size, whatever address the program is loaded at).
 constexpr int ROM_TABLES_ADDRESS = 060000 + ROM_TABLES_OFFSET;
 constexpr int BPGM_TABLES_ADDRESS = BPGM_TABLES_OFFSET;
-
-struct HeaderWords {
-    int runtime = 0;  // R
-    int tokens = 0;   // T
-    int parse = 0;    // P
-    int messages = 0; // E
-    int init = 0;     // I
-};
 
 struct CallTargets {
     uint16_t romJsb = NO_TARGET;
@@ -54,20 +45,10 @@ uint8_t byteAt(const ProgramImage& image, int address) {
     return imageByte(image, offsetOf(image, address));
 }
 
-HeaderWords readHeader(const ProgramImage& image, int firstOffset) {
-    HeaderWords header;
-    header.runtime = imageWord(image, firstOffset);
-    header.tokens = imageWord(image, firstOffset + 2);
-    header.parse = imageWord(image, firstOffset + 4);
-    header.messages = imageWord(image, firstOffset + 6);
-    header.init = imageWord(image, firstOffset + 8);
-    return header;
-}
-
 // The ROM number and its complement, then each table word: its comment, and the label
 // and region of what it points to. `words` is the address of the first table word.
-void appendHeaderLines(SeedText& seed, SeedScheme scheme, int words, const HeaderWords& h) {
-    if (scheme == SEED_ROM) {
+void appendHeaderLines(SeedText& seed, int words, const HeaderTables& h) {
+    if (h.layout == HEADER_ROM) {
         appendLine(seed, ".byt 60000 2");
         appendLine(seed, ".eol 60000 ROM# and complement");
     }
@@ -128,79 +109,25 @@ void appendCallSites(SeedText& seed, const ProgramImage& image, const CallTarget
     }
 }
 
-// Number of prefix bytes in front of the runtime routine at `routine`: one when the
-// byte before it has either top bit set, else from the high nibble two bytes back.
-int prefixCount(const ProgramImage& image, int routine) {
-    if (byteAt(image, routine - 1) >= SHORT_PREFIX_MARK) return 1;
-    int h = byteAt(image, routine - 2) >> 4;
-    return (h + 1) / 4 + 2;
-}
-
-// One keyword table entry as the walk reads it at offset k.
-struct KeywordEntry {
-    bool complete = false; // false when the image ends before the entry does
-    bool hasText = false;
-    int64_t length = 0;
-    std::string text; // top bits cleared, control characters as blanks
-};
-
-KeywordEntry readKeywordEntry(const ProgramImage& image, int64_t k) {
-    KeywordEntry entry;
-    uint8_t first = imageByte(image, k);
-    if (first >= TOP_BIT && (first & LOW_SEVEN_BITS) < FIRST_PRINTABLE) {
-        entry.complete = true;
-        entry.length = 1;
-        return entry;
-    }
-    entry.hasText = true;
-    for (int64_t at = k; at < static_cast<int64_t>(image.size); ++at) {
-        uint8_t b = imageByte(image, at);
-        uint8_t c = b & LOW_SEVEN_BITS;
-        entry.text.push_back(textCharacter(c));
-        if (b & TOP_BIT) {
-            entry.complete = true;
-            entry.length = at - k + 1;
-            return entry;
-        }
-    }
-    return entry;
-}
-
-// The keyword table's entries up to its end (or the first entry the image cuts short),
-// each with the addresses of its runtime-table and parse-table words.
-std::vector<KeywordTableEntry> walkKeywordTable(const ProgramImage& image, const HeaderWords& h) {
-    std::vector<KeywordTableEntry> entries;
-    int64_t size = image.size;
-    int64_t k = offsetOf(image, h.tokens);
-    for (int i = 0; k >= 0 && k < size; ++i) {
-        if (imageByte(image, k) == TABLE_END) break;
-        KeywordEntry entry = readKeywordEntry(image, k);
-        if (!entry.complete) break;
-        k += entry.length;
-        entries.push_back({entry.hasText, entry.text, h.runtime + 2 + 2 * i, h.parse + 2 + 2 * i});
-    }
-    return entries;
-}
-
 // Walks the keyword table: each keyword becomes the comment of its runtime-table word
 // (and of its parse-table word for a routine with a one-byte prefix), and each routine
 // the runtime table leads to is marked as code once, with its prefix bytes as data.
-void appendKeywords(SeedText& seed, const ProgramImage& image, const HeaderWords& h) {
+void appendKeywords(SeedText& seed, const ProgramImage& image, const HeaderTables& h) {
     std::vector<bool> seenRoutines(image.size, false);
     int64_t size = image.size;
     int base = static_cast<int>(image.base);
-    for (const KeywordTableEntry& entry : walkKeywordTable(image, h)) {
+    for (const KeywordTableEntry& entry : keywordTable(image, h)) {
         int ri = entry.runtimeWord;
         int pi = entry.parseWord;
         if (entry.hasText) appendLine(seed, formatText(".eol %o ", octal(ri)) + entry.text);
 
         int m = imageWord(image, offsetOf(image, ri));
         if (m <= base || static_cast<int64_t>(m) >= base + size) continue;
-        if (entry.hasText && byteAt(image, m - 1) >= SHORT_PREFIX_MARK)
+        if (entry.hasText && attributeMarked(image, offsetOf(image, m)))
             appendLine(seed, formatText(".eol %o ", octal(pi)) + entry.text);
         size_t routineOffset = static_cast<size_t>(m - base);
         if (seenRoutines[routineOffset]) continue;
-        int count = prefixCount(image, m);
+        int count = routinePrefixBytes(image, offsetOf(image, m));
         appendLine(seed, formatText(".cod %o", octal(m)));
         appendLine(seed, formatText(".byt %o %o", octal(m - count), octal(count)));
         seenRoutines[routineOffset] = true;
@@ -233,28 +160,10 @@ void appendLine(SeedText& seed, const std::string& line) {
     seed.text += LINE_END;
 }
 
-bool seedSchemeOf(const ProgramImage& image, const Options& options, SeedScheme& scheme) {
-    if (image.base == 060000) {
-        scheme = SEED_ROM;
-        return true;
-    }
-    if (!options.isRom) {
-        scheme = SEED_BPGM;
-        return true;
-    }
-    return false;
-}
-
-std::vector<KeywordTableEntry> readKeywordTable(const ProgramImage& image, SeedScheme scheme) {
-    bool rom = scheme == SEED_ROM;
-    return walkKeywordTable(image, readHeader(image, rom ? ROM_TABLES_OFFSET : BPGM_TABLES_OFFSET));
-}
-
-void seedListing(const ProgramImage& image, const GlobalTable& globals, SeedScheme scheme,
-                 SeedText& seed) {
-    bool rom = scheme == SEED_ROM;
-    HeaderWords header = readHeader(image, rom ? ROM_TABLES_OFFSET : BPGM_TABLES_OFFSET);
-    appendHeaderLines(seed, scheme, rom ? ROM_TABLES_ADDRESS : BPGM_TABLES_ADDRESS, header);
+void seedListing(const ProgramImage& image, const GlobalTable& globals, HeaderLayout layout, SeedText& seed) {
+    bool rom = layout == HEADER_ROM;
+    const HeaderTables header = readHeaderTables(image, layout);
+    appendHeaderLines(seed, rom ? ROM_TABLES_ADDRESS : BPGM_TABLES_ADDRESS, header);
     appendCallSites(seed, image, findCallTargets(globals));
     appendKeywords(seed, image, header);
     if (rom) appendRomTail(seed, image);

@@ -20,10 +20,12 @@ bool bodyContinues(const ProgramImage& image, const DisasmState& state) {
 void collectReferences(DecodeInputs& inputs, uint32_t start, LineReferences& references) {
     references.references.clear();
     references.lineStarts.clear();
-    const bool wasQuiet = references.quiet;
-    references.quiet = true;
-    decodeBody(inputs, start, &references, [](const DisasmState&) {});
-    references.quiet = wasQuiet;
+    readBody(inputs, start, true, [&](const DisasmState& state) {
+        const BodyLine& line = state.line;
+        if (line.isComment) return;
+        references.lineStarts.push_back(static_cast<uint16_t>(line.address));
+        if (line.refers) references.references.push_back(referenceOf(line));
+    });
 }
 
 BodyTargets findBodyTargets(const LineReferences& references, uint32_t start, uint32_t end) {
@@ -73,9 +75,9 @@ LineCarry carryOf(const DisasmState& state) {
 // from the list's head as it is now (a record may have come in front). What the decoding
 // has learnt of the list's tail is kept: looking for the last record that sets the region
 // can take a walk over the whole list.
-DisasmState stateAt(DecodeInputs& inputs, const KeptBody& body, uint32_t address, LineReferences& collected) {
+DisasmState stateAt(DecodeInputs& inputs, const KeptBody& body, uint32_t address) {
     DisasmState state;
-    state.references = &collected;
+    state.quiet = true;
     if (body.tailKnown) {
         state.tailKnown = true;
         state.lastNonSymbol = lastNonSymbol(inputs.annotations);
@@ -96,19 +98,17 @@ DisasmState stateAt(DecodeInputs& inputs, const KeptBody& body, uint32_t address
     return state;
 }
 
-// Decodes the lines of one address, its full-line comments and its code or data line.
-KeptLine decodeAddress(DecodeInputs& inputs, DisasmState& state, LineReferences& collected) {
+// Reads the lines of one address, its full-line comments and its code or data line.
+KeptLine readAddress(DecodeInputs& inputs, DisasmState& state) {
     KeptLine line;
     line.before = carryOf(state);
-    collected.references.clear();
-    collected.lineStarts.clear();
     do {
-        decodeLine(inputs, state);
-    } while (collected.lineStarts.empty() && bodyContinues(inputs.image, state));
-    line.starts = !collected.lineStarts.empty();
-    if (!collected.references.empty()) {
+        readLine(inputs, state);
+    } while (state.line.isComment && bodyContinues(inputs.image, state));
+    line.starts = !state.line.isComment;
+    if (line.starts && state.line.refers) {
         line.refers = true;
-        line.reference = collected.references.front();
+        line.reference = referenceOf(state.line);
     }
     line.next = bodyContinues(inputs.image, state) ? keyAddress(state.position) : BODY_ENDS;
     return line;
@@ -168,12 +168,10 @@ void keepBody(DecodeInputs& inputs, uint32_t start, uint32_t end, KeptBody& body
     body.wanting.assign(ADDRESSES, 0);
     body.isChanged.assign(ADDRESSES, false);
     body.changed.clear();
-    LineReferences collected;
-    collected.quiet = true;
-    DisasmState state = stateAt(inputs, body, body.start, collected);
+    DisasmState state = stateAt(inputs, body, body.start);
     std::vector<KeptLine> fresh;
     do {
-        fresh.push_back(decodeAddress(inputs, state, collected));
+        fresh.push_back(readAddress(inputs, state));
     } while (fresh.back().next != BODY_ENDS);
     replaceLines(body, body.start, BODY_ENDS, fresh, state);
 }
@@ -191,13 +189,11 @@ std::vector<uint16_t> newTargets(KeptBody& body, const AnnotationList& annotatio
 }
 
 void decodeAgainAt(DecodeInputs& inputs, KeptBody& body, const std::vector<uint16_t>& addresses) {
-    LineReferences collected;
-    collected.quiet = true;
     std::vector<KeptLine> fresh;
     size_t next = 0; // the first address not yet decoded past
     while (next < addresses.size()) {
         const uint32_t from = restartFor(body, addresses[next]);
-        DisasmState state = stateAt(inputs, body, from, collected);
+        DisasmState state = stateAt(inputs, body, from);
         // Past the changed line, the first kept line that the decoding meets in the same
         // state decodes as it did, and so does every line after it. The kept lines before
         // the next changed line that the decoding has not reached are decoded from its own
@@ -205,7 +201,7 @@ void decodeAgainAt(DecodeInputs& inputs, KeptBody& body, const std::vector<uint1
         uint32_t stop = BODY_ENDS;
         fresh.clear();
         for (;;) {
-            fresh.push_back(decodeAddress(inputs, state, collected));
+            fresh.push_back(readAddress(inputs, state));
             if (fresh.back().next == BODY_ENDS) break;
             const LineCarry carry = carryOf(state);
             const uint32_t at = keyAddress(carry.position);

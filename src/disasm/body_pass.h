@@ -15,22 +15,36 @@
 // wrap back into the image).
 bool bodyContinues(const ProgramImage& image, const DisasmState& state);
 
-// Decodes the body from address `start` (its first line's), handing each line's state to
-// `take`, one line per decodeLine call until the body ends. `references`, when given,
-// collects what the lines refer to.
+// Reads the body from address `start` (its first line's), handing each line's state to
+// `take` (state.line), one line per readLine call until the body ends; writes no text.
+// `quiet`: no warnings or errors are printed.
 template <typename Take>
-void decodeBody(DecodeInputs& inputs, uint32_t start, LineReferences* references, Take&& take) {
+void readBody(DecodeInputs& inputs, uint32_t start, bool quiet, Take&& take) {
     DisasmState state;
     state.position = start << 16;
     state.currentAnnotation = inputs.annotations.head;
-    state.references = references;
+    state.quiet = quiet;
     do {
-        decodeLine(inputs, state);
+        readLine(inputs, state);
         take(state);
     } while (bodyContinues(inputs.image, state));
 }
 
-// Decodes the body from `start` (its first address) as the listing shows it, writing
+// The same with each line's text in state.lineBuffer, and the messages printed.
+template <typename Take>
+void decodeBody(DecodeInputs& inputs, uint32_t start, Take&& take) {
+    readBody(inputs, start, false, [&](DisasmState& state) {
+        writeLineText(inputs, state);
+        take(state);
+    });
+}
+
+// What a code or data line refers to, when it names an address (or a value).
+inline LineReference referenceOf(const BodyLine& line) {
+    return {static_cast<uint16_t>(line.address), line.reference.target, line.reference.kind, line.name.naming};
+}
+
+// Reads the body from `start` (its first address) as the listing shows it, writing
 // nothing and printing nothing, and fills `references` (emptied first) with every line
 // start and every reference the lines make.
 void collectReferences(DecodeInputs& inputs, uint32_t start, LineReferences& references);
@@ -98,7 +112,7 @@ struct KeptBody {
     const Annotation* lastRegionRecord = nullptr;
 };
 
-// Decodes the body from `start` (its first address) to the image's `end`, quietly, and
+// Reads the body from `start` (its first address) to the image's `end`, quietly, and
 // keeps its lines.
 void keepBody(DecodeInputs& inputs, uint32_t start, uint32_t end, KeptBody& body);
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "annotations/annotation_list.h"
+#include "disasm/instruction_decoder.h"
 #include "disasm/line_references.h"
 #include "base/options.h"
 #include "inputs/globals.h"
@@ -20,20 +21,43 @@ struct DecodeInputs {
     AnnotationList& annotations;
 };
 
-// What the item of the last code or data line stands for, beside its text: for a writer
-// that must know more than the line shows (the exact source of -x).
-struct DecodedItem {
-    int64_t first = 0;  // image index of the item's first byte
-    int64_t opcode = 0; // code: image index of the instruction byte, after merged prefixes
-    uint8_t arp = REGISTER_UNKNOWN; // code: the register pointers its operands show
-    uint8_t drp = REGISTER_UNKNOWN;
-    bool isGto = false;        // LDM written as GTO
-    bool namedLiteral = false; // a literal written as a named 16-bit value
-    size_t textEnd = 0;        // where the item text ends in lineBuffer (the comment follows)
-    size_t nameStart = 0;      // the 16-bit operand's name (or number) in lineBuffer;
-    size_t nameEnd = 0;        // none when empty
-    uint16_t nameValue = 0;    // the value that name stands for
+// One line of the body, settled before any text is written: a full-line comment, or a
+// code or data item with what its 16-bit operand (if any) names.
+struct BodyLine {
+    bool isComment = false;             // a full-line comment: its record's comment
+    uint32_t address = 0;               // the line's address
+    const Annotation* record = nullptr; // the line's record; none when the address has none
+    AnnotationKind kind = KIND_COD;     // the region kind in force for its item
+    int64_t first = 0;                  // image index of the item's first byte
+    int64_t end = 0;                    // image index of the byte after it
+    uint16_t count = 0;                 // the item's count as its region gives it (BYT, ASC, BSZ)
+    RegisterPointers before;            // the register pointers in force as the item begins
+    Instruction instruction;            // of a code line, and the prefix of a .drp line
+                                        // (hasInstruction); a data line's means nothing
+    bool refers = false;                // a 16-bit operand: an instruction's, or a DEF word
+    OperandReference reference;
+    OperandName name;                   // what names it
 };
+
+// Whether the line's item is an instruction: a code line's, or a .drp line's prefix alone.
+inline bool hasInstruction(const BodyLine& line) {
+    switch (line.kind) {
+    case KIND_BYT:
+    case KIND_ASC:
+    case KIND_ASP:
+    case KIND_BSZ:
+    case KIND_DEF:
+        return false;
+    case KIND_DRP:
+    case KIND_COD:
+    case KIND_COM:
+    case KIND_LAB:
+    case KIND_DAD:
+    case KIND_EQU:
+        return true;
+    }
+    return true;
+}
 
 struct DisasmState {
     uint32_t position = 0;                   // address<<16 | seq of the next line
@@ -44,8 +68,9 @@ struct DisasmState {
     uint8_t currentArp = REGISTER_UNKNOWN;
     uint8_t currentDrp = REGISTER_UNKNOWN;
     int64_t itemOffset = 0; // index of the next image byte to consume
-    std::string lineBuffer; // the line being built
-    DecodedItem lastItem;   // of the last code or data line
+    BodyLine line;          // the last line read
+    std::string lineBuffer; // its text, where the pass writes text
+    bool quiet = false;     // the pass prints no warnings or errors
 
     // Found once, the first time the cursor has run off the list's end (records are not
     // added while the body is written): the last record that is not a DAD or EQU symbol,
@@ -53,7 +78,4 @@ struct DisasmState {
     bool tailKnown = false;
     const Annotation* lastNonSymbol = nullptr;
     const Annotation* lastRegionRecord = nullptr;
-
-    // A pass that collects what the lines refer to (none: the body is only written).
-    LineReferences* references = nullptr;
 };

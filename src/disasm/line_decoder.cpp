@@ -1,18 +1,18 @@
 // Line decoding: one body line at a time, a full-line comment or one code or data item,
-// with the annotation list walked in step with the image.
+// with the annotation list walked in step with the image. Reading a line settles what it
+// is; its text is written from that alone.
 #include "disasm/line_decoder.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "base/console.h"
 #include "disasm/instruction_decoder.h"
-#include "inputs/listing_columns.h"
-#include "inputs/opcode_table.h"
+#include "disasm/instruction_text.h"
 #include "disasm/operand_naming.h"
+#include "inputs/listing_columns.h"
 #include "inputs/machine.h"
+#include "inputs/opcode_table.h"
 #include "inputs/text_items.h"
-#include "inputs/text_lines.h"
 
 namespace {
 
@@ -63,17 +63,10 @@ Annotation* walkAnnotations(AnnotationList& list, DisasmState& state) {
     return record;
 }
 
-// Step 1, the line's start: address, first byte, blanks up to the item column. The columns
-// are of fixed width (a 16-bit address has six octal digits, a byte three), so the line is
-// blanked and the digits are put in place; the label step puts the label over the blanks.
+// Step 1, the line's start: the image index of the address's first byte.
 void startLine(const ProgramImage& image, DisasmState& state) {
-    uint32_t address = keyAddress(state.position);
+    const uint32_t address = keyAddress(state.position);
     state.itemOffset = static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
-    std::string& line = state.lineBuffer;
-    line.assign(COLUMN_TEXT, ' ');
-    putOctalTriple(&line[0], address >> OCTAL_TRIPLE_BITS);
-    putOctalTriple(&line[BYTE_DIGITS], address);
-    putOctalTriple(&line[COLUMN_FIRST_BYTE], imageByte(image, state.itemOffset));
 }
 
 // What stands at the position: a full-line comment, or the code or data item of the
@@ -105,14 +98,10 @@ LineRecord findLineRecord(AnnotationList& list, DisasmState& state) {
     return {keySeq(stop->key) != SEQ_ADDRESS, stop};
 }
 
-// A label always fits the label column, so it is written over the blanks there.
-static_assert(NAME_MAX_LENGTH <= COLUMN_TEXT - COLUMN_LABEL);
-
-// Step 3, the label column; the line's record sets the region kind and count.
-void putLabel(DisasmState& state, const Annotation* record) {
+// Step 3, the line's record: it sets the region kind and count, and what the register
+// pointers are where the listing says so (a label: nothing is known of them).
+void takeRecord(DisasmState& state, const Annotation* record) {
     if (record) {
-        char* at = &state.lineBuffer[COLUMN_LABEL];
-        for (const char* c = record->label; *c != '\0'; ++c) *at++ = *c;
         if (record->kind != KIND_LAB) state.regionKind = record->kind;
         if (record->label[0] != '\0') {
             state.currentArp = REGISTER_UNKNOWN;
@@ -128,79 +117,118 @@ void putLabel(DisasmState& state, const Annotation* record) {
     state.previousKind = state.regionKind;
 }
 
-// Step 4, the data item of the line's region kind, or the instruction; advances itemOffset.
-void appendItem(DecodeInputs& inputs, DisasmState& state, const Annotation* record) {
-    const ProgramImage& image = inputs.image;
-    std::string& line = state.lineBuffer;
-    int count = state.regionCount == 0 ? 1 : state.regionCount;
-    // Room for a full line's items: the last one begun before LINE_FULL may pass it by a
-    // byte's digits and comma, and ASC and ASP close with a quote.
-    static_assert(COLUMN_TEXT < LINE_FULL);
-    // A line reads fewer bytes than it has columns, so the image's usable bytes reach past
-    // the last item begun below the top of the address space (ASP also looks at whether
-    // the image ends there).
-    static_assert(LINE_FULL < ITEM_BYTES_MAX);
-    char items[LINE_FULL + BYTE_COLUMN_WIDTH];
-    switch (state.regionKind) {
-    // The items of BYT, ASC and ASP lines are gathered in `items` and appended in one piece;
-    // `full` is where the line, with what is gathered, has reached LINE_FULL.
-    case KIND_BYT: {
-        line += "BYT  ";
-        char* at = items;
-        const char* full = items + (LINE_FULL - line.size());
-        for (int i = 0; i < count && at < full; ++i) {
-            at = putOctal(at, imageByte(image, state.itemOffset++));
-            if (i + 1 < count) *at++ = ',';
+// A data item stops growing once its line is LINE_FULL long: the room its text has behind
+// its mnemonic (BYT, BSZ and DEF take five characters, ASC and ASP six with the quote).
+constexpr size_t MNEMONIC_FIELD = 5;
+constexpr size_t BYT_ROOM = LINE_FULL - (COLUMN_TEXT + MNEMONIC_FIELD);
+constexpr size_t TEXT_ROOM = LINE_FULL - (COLUMN_TEXT + TEXT_ITEM_OPENING_LENGTH);
+// Room for a full line's items: the last one begun before LINE_FULL may pass it by a
+// byte's digits and comma, and ASC and ASP close with a quote.
+static_assert(COLUMN_TEXT < LINE_FULL);
+constexpr size_t ITEMS_MOST = LINE_FULL + BYTE_COLUMN_WIDTH;
+// A line reads fewer bytes than it has columns, so the image's usable bytes reach past
+// the last item begun below the top of the address space (ASP also looks at whether the
+// image ends there).
+static_assert(LINE_FULL < ITEM_BYTES_MAX);
+
+// A BYT item at `offset`: `count` bytes, as many as begin within its room, with a comma
+// after each but the count's last. Writes its characters into `out` unless it is nullptr.
+struct BytItem {
+    int64_t bytes = 0;
+    size_t characters = 0;
+};
+
+BytItem bytItem(const ProgramImage& image, int64_t offset, int count, char* out) {
+    BytItem item;
+    for (int i = 0; i < count && item.characters < BYT_ROOM; ++i) {
+        const uint8_t byte = imageByte(image, offset + item.bytes++);
+        const size_t digits = byte < 010 ? 1 : byte < 0100 ? 2 : 3;
+        if (out != nullptr) putOctal(out + item.characters, byte);
+        item.characters += digits;
+        if (i + 1 < count) {
+            if (out != nullptr) out[item.characters] = ',';
+            ++item.characters;
         }
-        line.append(items, static_cast<size_t>(at - items));
-        return;
     }
+    return item;
+}
+
+// The 16-bit operand of the line's item, named.
+void nameWord(DecodeInputs& inputs, DisasmState& state, const Annotation* record, OperandReference reference,
+              int64_t operandOffset) {
+    BodyLine& line = state.line;
+    line.refers = true;
+    line.reference = reference;
+    line.name = nameOperand(inputs, record, {reference.target, reference.kind, line.address, operandOffset},
+                            !state.quiet);
+}
+
+// Step 4, the data item of the line's region kind, or the instruction; advances itemOffset
+// past its bytes.
+void readItem(DecodeInputs& inputs, DisasmState& state, const Annotation* record) {
+    const ProgramImage& image = inputs.image;
+    BodyLine& line = state.line;
+    const int count = state.regionCount == 0 ? 1 : state.regionCount;
+    line.count = static_cast<uint16_t>(count);
+    const RegisterPointers pointers{state.currentArp, state.currentDrp};
+    line.before = pointers;
+    switch (state.regionKind) {
+    case KIND_BYT:
+        state.itemOffset += bytItem(image, state.itemOffset, count, nullptr).bytes;
+        return;
     case KIND_ASC:
     case KIND_ASP: {
-        TextItemKind kind = state.regionKind == KIND_ASC ? TEXT_ASC : TEXT_ASP;
-        line += textItemOpening(kind);
-        size_t n = textItemCharacters(image, state.itemOffset, kind, static_cast<size_t>(count),
-                                      LINE_FULL - line.size(), items);
-        state.itemOffset += static_cast<int64_t>(n);
-        items[n++] = '"';
-        line.append(items, n);
+        const TextItemKind kind = state.regionKind == KIND_ASC ? TEXT_ASC : TEXT_ASP;
+        state.itemOffset += static_cast<int64_t>(
+            textItemCharacters(image, state.itemOffset, kind, static_cast<size_t>(count), TEXT_ROOM, nullptr));
         return;
     }
     case KIND_BSZ:
-        line += "BSZ  ";
-        appendOctal(line, static_cast<uint32_t>(count));
         state.itemOffset += count;
         return;
-    case KIND_DEF: {
-        Operand operand{imageWord(image, state.itemOffset), true, keyAddress(state.position),
-                        state.itemOffset, REF_DEF, state.references};
-        line += "DEF  ";
-        state.lastItem.nameStart = line.size();
-        appendOperand(line, inputs, record, operand);
-        state.lastItem.nameEnd = line.size();
-        state.lastItem.nameValue = operand.value;
-        state.itemOffset += 2;
+    case KIND_DEF:
+        nameWord(inputs, state, record, {REF_DEF, imageWord(image, state.itemOffset)}, state.itemOffset);
+        state.itemOffset += WORD_BYTES;
         return;
-    }
-    case KIND_DRP: {
-        uint8_t byte = imageByte(image, state.itemOffset++);
-        uint8_t reg = prefixRegister(byte);
-        appendMnemonic(line, byte);
-        line += ' ';
-        appendRegister(line, reg);
-        (isDrpByte(byte) ? state.currentDrp : state.currentArp) = reg;
-        return;
-    }
+    case KIND_DRP:
     case KIND_COD:
     // A full-line comment, a bare label or a symbol never is the kind in force on a code
-    // or data line: the walk and the label step see to that.
+    // or data line: the walk and the record step see to that.
     case KIND_COM:
     case KIND_LAB:
     case KIND_DAD:
-    case KIND_EQU:
-        appendInstruction(line, inputs, state, record);
+    case KIND_EQU: {
+        Instruction& insn = line.instruction;
+        if (state.regionKind == KIND_DRP)
+            decodePrefixAloneInto(insn, image, state.itemOffset, pointers);
+        else
+            decodeInstructionInto(insn, image, state.itemOffset, pointers, marksOf(record, state.regionCount));
+        if (insn.refers) nameWord(inputs, state, record, insn.reference, operandOffset(insn));
+        state.currentArp = insn.after.arp;
+        state.currentDrp = insn.after.drp;
+        state.itemOffset += insn.length;
         return;
     }
+    }
+}
+
+// Steps 3 to 5 for the code or data item at the position.
+void readItemLine(DecodeInputs& inputs, DisasmState& state, const Annotation* record) {
+    // The fields one by one: clearing the whole line first would cost more than reading it.
+    BodyLine& line = state.line;
+    line.isComment = false;
+    line.address = keyAddress(state.position);
+    line.record = record;
+    line.first = state.itemOffset;
+    line.refers = false;
+    line.reference = {};
+    line.name = {};
+    takeRecord(state, record);
+    line.kind = state.regionKind;
+    readItem(inputs, state, record);
+    line.end = state.itemOffset;
+    // Step 5, the next line's position (the address kept to 16 bits).
+    state.position = static_cast<uint32_t>(static_cast<int64_t>(inputs.image.base) + state.itemOffset) << 16;
 }
 
 // COLUMN_BANG blanks and the "! " that starts an end-of-line comment.
@@ -219,6 +247,20 @@ constexpr BangLead makeBangLead() {
 
 constexpr BangLead BANG_LEAD = makeBangLead();
 
+// A label always fits the label column, so it is written over the blanks there.
+static_assert(NAME_MAX_LENGTH <= COLUMN_TEXT - COLUMN_LABEL);
+
+// The bytes column from the item's second byte on.
+void fillBytesColumn(const ProgramImage& image, std::string& text, const BodyLine& line) {
+    const int64_t consumed = line.end - line.first;
+    for (int64_t k = 1; k < std::min(consumed, static_cast<int64_t>(BYTES_SHOWN)); ++k) {
+        // Three octal digits and a blank, over what stands there.
+        char* at = &text[COLUMN_FIRST_BYTE + BYTE_COLUMN_WIDTH * static_cast<size_t>(k)];
+        putOctalTriple(at, imageByte(image, line.first + k));
+        at[BYTE_DIGITS] = ' ';
+    }
+}
+
 } // namespace
 
 const Annotation* lastNonSymbol(const AnnotationList& list) {
@@ -234,63 +276,102 @@ void appendCommentPart(std::string& line, std::string_view text) {
     line += text;
 }
 
-namespace {
-
-// Step 6, the end-of-line comment, or the bare mark of -c.
-void appendComment(const Options& options, DisasmState& state, const Annotation* record) {
-    bool hasComment = record && !record->comment.empty();
-    if ((hasComment || options.markUncommented) && !options.deleteComments)
-        appendCommentPart(state.lineBuffer, hasComment ? record->comment : std::string_view());
+bool showsComment(const Options& options, const Annotation* record) {
+    const bool hasComment = record && !record->comment.empty();
+    return (hasComment || options.markUncommented) && !options.deleteComments;
 }
 
-// Step 7, the bytes column from the item's second byte on, and the colon.
-void fillBytesColumn(const ProgramImage& image, DisasmState& state, int64_t firstOffset) {
-    std::string& line = state.lineBuffer;
-    const int64_t consumed = state.itemOffset - firstOffset;
-    for (int64_t k = 1; k < std::min(consumed, static_cast<int64_t>(BYTES_SHOWN)); ++k) {
-        // Three octal digits and a blank, over what stands there.
-        char* at = &line[COLUMN_FIRST_BYTE + BYTE_COLUMN_WIDTH * static_cast<size_t>(k)];
-        putOctalTriple(at, imageByte(image, firstOffset + k));
-        at[BYTE_DIGITS] = ' ';
-    }
-    if (!line.empty() && isDecimalDigit(line[0])) line[COLUMN_COLON] = ':';
-}
-
-// Steps 3 to 7 for the code or data item at the position.
-void decodeItem(DecodeInputs& inputs, DisasmState& state, const Annotation* record) {
-    const ProgramImage& image = inputs.image;
-    const int64_t firstOffset = state.itemOffset;
-    if (state.references) state.references->lineStarts.push_back(static_cast<uint16_t>(keyAddress(state.position)));
-    state.lastItem = DecodedItem{};
-    state.lastItem.first = firstOffset;
-    putLabel(state, record);
-    appendItem(inputs, state, record);
-    state.lastItem.textEnd = state.lineBuffer.size();
-    // Step 5, the next line's position (the address kept to 16 bits).
-    state.position = static_cast<uint32_t>(static_cast<int64_t>(image.base) + state.itemOffset)
-                     << 16;
-    appendComment(inputs.options, state, record);
-    fillBytesColumn(image, state, firstOffset);
-}
-
-} // namespace
-
-void decodeLine(DecodeInputs& inputs, DisasmState& state) {
+void readLine(DecodeInputs& inputs, DisasmState& state) {
     for (;;) {
         startLine(inputs.image, state);
         LineRecord at = findLineRecord(inputs.annotations, state);
         if (!at.isComment) {
-            decodeItem(inputs, state, at.record);
+            readItemLine(inputs, state, at.record);
             return;
         }
         // A full-line comment before the address's code line is a line of its own; under
         // -d the walk goes on to what follows it.
+        const uint32_t address = keyAddress(state.position);
         state.position += 1;
         if (!inputs.options.deleteComments) {
-            state.lineBuffer.assign(COLUMN_LABEL, ' ');
-            state.lineBuffer += "! ";
-            state.lineBuffer += at.record->comment;
+            state.line = BodyLine{};
+            state.line.isComment = true;
+            state.line.address = address;
+            state.line.record = at.record;
             return;
         }
     }
+}
+
+void appendItemText(std::string& text, const ProgramImage& image, const BodyLine& line, std::string_view name) {
+    char digits[OCTAL_DIGITS_MAX];
+    if (name.empty() && line.refers) name = shownName(line.name, line.reference.target, digits);
+    // The items of BYT, ASC and ASP lines are gathered in `items` and appended in one piece.
+    char items[ITEMS_MOST];
+    switch (line.kind) {
+    case KIND_BYT: {
+        text += "BYT  ";
+        text.append(items, bytItem(image, line.first, line.count, items).characters);
+        return;
+    }
+    case KIND_ASC:
+    case KIND_ASP: {
+        const TextItemKind kind = line.kind == KIND_ASC ? TEXT_ASC : TEXT_ASP;
+        text += textItemOpening(kind);
+        size_t n = textItemCharacters(image, line.first, kind, line.count, TEXT_ROOM, items);
+        items[n++] = '"';
+        text.append(items, n);
+        return;
+    }
+    case KIND_BSZ:
+        text += "BSZ  ";
+        appendOctal(text, line.count);
+        return;
+    case KIND_DEF:
+        text += "DEF  ";
+        text += name;
+        return;
+    case KIND_DRP:
+    case KIND_COD:
+    case KIND_COM:
+    case KIND_LAB:
+    case KIND_DAD:
+    case KIND_EQU:
+        appendInstructionText(text, line.instruction, name);
+        return;
+    }
+}
+
+void writeLineText(const DecodeInputs& inputs, DisasmState& state) {
+    const BodyLine& line = state.line;
+    std::string& text = state.lineBuffer;
+    if (line.isComment) {
+        text.assign(COLUMN_LABEL, ' ');
+        text += "! ";
+        text += line.record->comment;
+        return;
+    }
+    // The address, the first byte and blanks up to the item column. The columns are of
+    // fixed width (a 16-bit address has six octal digits, a byte three), so the line is
+    // blanked and the digits are put in place, and the label over the blanks.
+    const ProgramImage& image = inputs.image;
+    text.assign(COLUMN_TEXT, ' ');
+    putOctalTriple(&text[0], line.address >> OCTAL_TRIPLE_BITS);
+    putOctalTriple(&text[BYTE_DIGITS], line.address);
+    putOctalTriple(&text[COLUMN_FIRST_BYTE], imageByte(image, line.first));
+    if (line.record) {
+        char* at = &text[COLUMN_LABEL];
+        for (const char* c = line.record->label; *c != '\0'; ++c) *at++ = *c;
+    }
+    appendItemText(text, image, line);
+    // The end-of-line comment, or the bare mark of -c.
+    if (showsComment(inputs.options, line.record))
+        appendCommentPart(text, line.record && !line.record->comment.empty() ? line.record->comment : std::string_view());
+    fillBytesColumn(image, text, line);
+    text[COLUMN_COLON] = ':';
+}
+
+void decodeLine(DecodeInputs& inputs, DisasmState& state) {
+    readLine(inputs, state);
+    writeLineText(inputs, state);
 }

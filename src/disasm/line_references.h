@@ -28,6 +28,12 @@ enum ReferenceNaming : uint8_t {
                      // a value of somewhere else, not an address of this image's range
 };
 
+// What names an operand: the name (none: its number stands), and where it comes from.
+struct OperandName {
+    const char* text = nullptr;
+    ReferenceNaming naming = NOT_NAMED;
+};
+
 struct LineReference {
     uint16_t line = 0;   // the referring line's address
     uint16_t target = 0; // the address referred to
@@ -36,7 +42,6 @@ struct LineReference {
 };
 
 struct LineReferences {
-    bool quiet = false;                    // the pass prints no warnings or errors
     std::vector<LineReference> references; // in the order of the lines
     std::vector<uint16_t> lineStarts;      // every code or data line's address, ascending
 };

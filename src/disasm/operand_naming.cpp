@@ -44,7 +44,7 @@ const char* defaultName(const DecodeInputs& inputs, uint16_t value, ReferenceNam
 
 // A definition word followed by the number of the ROM its address belongs to. Sets `quiet`
 // when an address of the image's own ROM has no label: it stays a number without a warning.
-const char* romDefinitionName(const DecodeInputs& inputs, const Operand& operand, bool& quiet) {
+const char* romDefinitionName(const DecodeInputs& inputs, const WordOperand& operand, bool& quiet) {
     const ProgramImage& image = inputs.image;
     uint16_t value = operand.value;
     uint8_t romNumber = imageByte(image, operand.offset + ROM_NUMBER_DISTANCE);
@@ -70,8 +70,8 @@ const char* forcedSymbolName(const Annotation& record, Annotation* symbol, uint8
 
 } // namespace
 
-void appendOperand(std::string& line, DecodeInputs& inputs, const Annotation* record,
-                   const Operand& operand) {
+OperandName nameOperand(DecodeInputs& inputs, const Annotation* record, const WordOperand& operand,
+                        bool printing) {
     AnnotationList& list = inputs.annotations;
     const uint16_t value = operand.value;
     const char* name = nullptr;
@@ -80,7 +80,6 @@ void appendOperand(std::string& line, DecodeInputs& inputs, const Annotation* re
     // What named it: an address of this image's range is named (or not) by its label, or
     // by a global; the other ways name a value of somewhere else.
     ReferenceNaming naming = NAMED_OTHERWISE;
-    const bool printing = operand.references == nullptr || !operand.references->quiet;
 
     // Only the first forcing flag the record carries counts.
     if (flags & FLAG_DEF_ROM) {
@@ -106,22 +105,18 @@ void appendOperand(std::string& line, DecodeInputs& inputs, const Annotation* re
         naming = NOT_NAMED;
         name = defaultName(inputs, value, naming);
     }
-    if (operand.references != nullptr) {
-        operand.references->references.push_back(
-            {static_cast<uint16_t>(operand.lineAddress), value, operand.kind, naming});
-    }
-    if (name != nullptr) {
-        line += name;
-        return;
-    }
-
-    if (!quiet && printing && inputs.options.warnings) {
+    if (name == nullptr && !quiet && printing && inputs.options.warnings) {
         unsigned lineAddress = operand.lineAddress;
-        if (operand.isLiteral) {
+        if (operand.kind != REF_JUMP) {
             report("WARNING at %o: multi-byte literal number %o\r\n", lineAddress, static_cast<unsigned>(value));
         } else {
             report("WARNING at %o: relative jump label needed\r\n", lineAddress);
         }
     }
-    appendOctal(line, value);
+    return {name, naming};
+}
+
+std::string_view shownName(const OperandName& name, uint16_t value, char (&digits)[OCTAL_DIGITS_MAX]) {
+    if (name.text != nullptr) return name.text;
+    return {digits, static_cast<size_t>(putOctal(digits, value) - digits)};
 }

@@ -23,6 +23,6 @@ constexpr size_t TEXT_ITEM_OPENING_LENGTH = 6;
 // is also how many bytes the item takes. ASC: `count` bytes, at most `room`. ASP: the bytes
 // up to and including the first with its top bit set, the last shown without that bit; a
 // string that reaches `room` characters, or the image's last byte, ends there. `out` has
-// room for `room` + 1 characters.
+// room for `room` + 1 characters; with nullptr the characters are only counted.
 size_t textItemCharacters(const ProgramImage& image, int64_t offset, TextItemKind kind, size_t count,
                           size_t room, char* out);

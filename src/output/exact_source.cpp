@@ -1,11 +1,13 @@
-// The writer of the exact source (-x). The body is decoded once and kept; then, line by
-// line, the assembler's reading of the source is followed (by the rules in
-// assembler_rules.h): which names it knows and with which values, and which ARP and DRP it
-// believes selected, since it leaves out a prefix that it thinks is in force. Where a line
-// as the listing writes it would not give the image's bytes, it gets a form that does: an
-// ARP or DRP line of its own, R# for a register whose prefix the image does not have,
-// another name, a literal as a list of bytes, and last the bytes themselves (BYT) with the
-// item's text kept in the comment. Here too: the names the source adds, and its frame.
+// The writer of the exact source (-x). The body is read once and its lines kept as the
+// decoder settles them (BodyLine, with each instruction's record); then each line is
+// written from its record, while the assembler's reading of the source is followed (by the
+// rules in assembler_rules.h): which names it knows and with which values, and which ARP
+// and DRP it believes selected, since it leaves out a prefix that it thinks is in force.
+// Where a line as the listing writes it would not give the image's bytes, it gets a form
+// that does: an ARP or DRP line of its own, R# for a register whose prefix the image does
+// not have, another name, a literal as a list of bytes, and last the bytes themselves
+// (BYT) with the item's text kept in the comment. Here too: the names the source adds, and
+// its frame.
 #include "output/exact_source.h"
 
 #include <algorithm>
@@ -16,7 +18,9 @@
 
 #include "base/console.h"
 #include "disasm/body_pass.h"
+#include "disasm/instruction_text.h"
 #include "disasm/line_decoder.h"
+#include "disasm/operand_naming.h"
 #include "inputs/listing_columns.h"
 #include "inputs/opcode_table.h"
 #include "inputs/machine.h"
@@ -73,49 +77,27 @@ std::string nameFor(Symbols& symbols, std::string_view text, uint16_t value, Nam
 // ---------------------------------------------------------------------------------------
 // The body as decoded
 
-struct BodyLine {
-    std::string text; // the decoder's line
-    bool isComment = false;
-    AnnotationKind kind = KIND_COD;
-    DecodedItem item;
-    int64_t end = 0; // image index after the item
-};
-
-std::vector<BodyLine> decodeWholeBody(DecodeInputs& inputs, uint32_t start) {
+// The body's lines as the listing reads them, with the same console messages.
+std::vector<BodyLine> readWholeBody(DecodeInputs& inputs, uint32_t start) {
     std::vector<BodyLine> lines;
-    decodeBody(inputs, start, nullptr, [&](const DisasmState& state) {
-        BodyLine line;
-        line.text = state.lineBuffer;
-        line.isComment = line.text.empty() || !isDecimalDigit(line.text[0]);
-        if (!line.isComment) {
-            line.kind = state.regionKind;
-            line.item = state.lastItem;
-            line.end = state.itemOffset;
-        }
-        lines.push_back(std::move(line));
-    });
+    readBody(inputs, start, false, [&](const DisasmState& state) { lines.push_back(state.line); });
     return lines;
 }
 
-std::string labelOf(const BodyLine& line) {
-    std::string label = line.text.substr(COLUMN_LABEL, COLUMN_TEXT - COLUMN_LABEL);
-    label.erase(label.find_last_not_of(' ') + 1);
-    return label;
-}
+std::string labelOf(const BodyLine& line) { return line.record != nullptr ? line.record->label : ""; }
 
-// The end-of-line comment part of a decoded line, when it has one (the bare mark of -c
-// is an empty one).
+// The end-of-line comment part of a line, when it has one (the bare mark of -c is an
+// empty one).
 struct Comment {
     bool present = false;
     std::string text;
 };
 
-Comment commentOf(const BodyLine& line) {
+Comment commentOf(const Options& options, const BodyLine& line) {
     Comment comment;
-    size_t bang = line.text.find('!', line.item.textEnd);
-    if (bang == std::string::npos) return comment;
+    if (!showsComment(options, line.record)) return comment;
     comment.present = true;
-    if (bang + 2 < line.text.size()) comment.text = plainText(std::string_view(line.text).substr(bang + 2));
+    if (line.record != nullptr) comment.text = plainText(line.record->comment);
     return comment;
 }
 
@@ -150,8 +132,11 @@ Comment keptText(std::string_view itemText, const Comment& comment) {
     return kept;
 }
 
-std::string itemText(const BodyLine& line) {
-    return line.text.substr(COLUMN_TEXT, line.item.textEnd - COLUMN_TEXT);
+// The item's text as the listing writes it, or with another name for its 16-bit operand.
+std::string itemText(const ExactWriter& w, const BodyLine& line, std::string_view name = {}) {
+    std::string text;
+    appendItemText(text, w.image, line, name);
+    return text;
 }
 
 // The bytes [from, to) of the image as BYT lines, the first with the label and comment.
@@ -171,7 +156,7 @@ void writeBytes(ExactWriter& w, int64_t from, int64_t to, std::string_view label
 
 void fallBackToBytes(ExactWriter& w, const BodyLine& line, std::string_view label, const Comment& comment) {
     int64_t end = std::min<int64_t>(line.end, w.image.size);
-    writeBytes(w, line.item.first, end, label, keptText(itemText(line), comment));
+    writeBytes(w, line.first, end, label, keptText(itemText(w, line), comment));
 }
 
 // The line as the decoder wrote it, with another text where it needs one.
@@ -179,33 +164,14 @@ void writeAsIs(ExactWriter& w, std::string_view label, std::string_view text, co
     w.out.push_back(sourceLine(label, text, &comment));
 }
 
-// Where a register operand's text stands in an item text: from its first character (R or
-// X) to the next comma or the end.
-struct Span {
-    size_t start = 0;
-    size_t end = 0;
-};
-
-Span tokenAt(const std::string& text, size_t start) {
-    size_t end = text.find(',', start);
-    return {start, end == std::string::npos ? text.size() : end};
-}
-
-constexpr size_t OPERANDS_AT = 5; // four characters of mnemonic and a blank
-
-// The spans of DR and AR in the item text of an instruction of this form.
-void registerSpans(const std::string& text, OperandForm form, Span& dr, Span& ar) {
-    if (form == FORM_JSB_INDEXED) {
-        ar = tokenAt(text, OPERANDS_AT);
-        return;
+// The instruction as written with R# (X#) for a register whose prefix it must not bring.
+void hideRegister(Instruction& insn, bool data) {
+    for (int i = 0; i < insn.operandCount; ++i) {
+        InstructionOperand& operand = insn.operands[i];
+        const bool isData = operand.kind == OPERAND_DATA_REGISTER;
+        const bool isAddress = operand.kind == OPERAND_ADDRESS_REGISTER || operand.kind == OPERAND_INDEX_REGISTER;
+        if (data ? isData : isAddress) operand.value = REGISTER_UNKNOWN;
     }
-    dr = tokenAt(text, OPERANDS_AT);
-    if (form == FORM_REG_REG || form == FORM_INDEXED) ar = tokenAt(text, dr.end + 1);
-    if (form == FORM_STACK) ar = tokenAt(text, dr.end + 2);
-}
-
-void hashRegister(std::string& text, const Span& span) {
-    if (span.end > span.start) text.replace(span.start + 1, span.end - span.start - 1, "#");
 }
 
 void writePrefixLine(ExactWriter& w, uint8_t prefix, std::string_view label) {
@@ -221,98 +187,87 @@ void writePrefixLine(ExactWriter& w, uint8_t prefix, std::string_view label) {
 // One instruction (the item of a code line).
 void writeInstruction(ExactWriter& w, const BodyLine& line, std::string_view label, const Comment& comment) {
     const ProgramImage& image = w.image;
-    const DecodedItem& item = line.item;
-    const uint8_t opcode = imageByte(image, item.opcode);
-    if (isPrefixByte(opcode)) {
+    const Instruction& insn = line.instruction;
+    const uint8_t opcode = insn.opcode;
+    if (insn.lonePrefix) {
         writePrefixLine(w, opcode, label);
-        w.out.back() = sourceLine(label, itemText(line), &comment);
+        w.out.back() = sourceLine(label, itemText(w, line), &comment);
         return;
     }
     if (opcode == OPCODE_NOP1 || opcode == OPCODE_NOP3) return fallBackToBytes(w, line, label, comment);
-    const OperandForm form = operandForm(opcode);
-    const uint32_t address = image.base + static_cast<uint32_t>(item.first);
+    const OperandForm form = insn.form;
+    const uint32_t address = image.base + static_cast<uint32_t>(line.first);
 
     // What the assembler believes when it comes to this statement.
     AssemblerRegisters believed = w.registers;
     startStatement(believed, !label.empty(), opcode == OPCODE_JMP);
 
-    std::string text = itemText(line);
-    const std::string original = text;
+    // The instruction as the source writes it, and the text that stands for its 16-bit
+    // operand; the text as the listing has it.
+    Instruction shown = insn;
+    char digits[OCTAL_DIGITS_MAX];
+    const std::string listedName(insn.refers ? shownName(line.name, insn.reference.target, digits) : "");
+    std::string name = listedName;
+    const std::string original = itemText(w, line);
     bool textChanged = false;
-    const size_t nameStart = item.nameStart - COLUMN_TEXT;
-    const size_t nameLength = item.nameEnd - item.nameStart;
-    auto replaceName = [&](const std::string& name) {
-        if (name != text.substr(nameStart, nameLength)) text.replace(nameStart, nameLength, name);
-    };
-    const int literalBytes = static_cast<int>(line.end - item.opcode - 1);
-    auto literalList = [&] {
-        std::string list;
-        for (int64_t i = item.opcode + 1; i < line.end; ++i) {
-            if (i > item.opcode + 1) list += ',';
-            appendOctal(list, imageByte(image, i));
-        }
-        return list;
-    };
+    const int literalBytes = insn.length - insn.prefixBytes - 1;
+    const uint8_t drp = insn.selected.drp;
+    const uint8_t arp = insn.selected.arp;
 
     // The operand.
     bool drMustHash = false;
-    bool gtoForm = item.isGto;
-    if (item.nameEnd > item.nameStart) {
-        std::string text0 = text.substr(nameStart, nameLength);
+    bool gtoForm = insn.isGto;
+    if (insn.refers) {
         if (form == FORM_JUMP) {
-            int64_t target = static_cast<int64_t>(address) + 2 + static_cast<int8_t>(imageByte(image, item.opcode + 1));
+            int64_t target = static_cast<int64_t>(address) + JUMP_BASE + insn.operands[0].value;
             if (target < 0 || target > HIGHEST_ADDRESS) return fallBackToBytes(w, line, label, comment);
         }
         NameUse use = USE_ADDRESS;
-        if (item.namedLiteral)
+        if (insn.namedLiteral)
             use = USE_LITERAL;
-        else if (item.isGto && w.relativeGto)
+        else if (insn.isGto && w.relativeGto)
             use = USE_ABSOLUTE;
-        std::string name = nameFor(w.symbols, text0, item.nameValue, use);
-        if (!name.empty()) {
-            replaceName(name);
-        } else if (item.namedLiteral) {
-            replaceName(literalList());
+        std::string chosen = nameFor(w.symbols, listedName, insn.reference.target, use);
+        if (!chosen.empty()) {
+            name = chosen;
+        } else if (insn.namedLiteral) {
+            shown.namedLiteral = false; // the literal as its bytes
             textChanged = true;
-        } else if (item.isGto) {
+        } else if (insn.isGto) {
             gtoForm = false;
         } else {
             return fallBackToBytes(w, line, label, comment);
         }
     }
     if (form == FORM_IMM_MULTI && !gtoForm) {
-        bool byName = item.namedLiteral && !textChanged;
-        drMustHash = byName ? literalRoom(item.drp) == 1 : literalRoom(item.drp) < literalBytes;
+        bool byName = insn.namedLiteral && !textChanged;
+        drMustHash = byName ? literalRoom(drp) == 1 : literalRoom(drp) < literalBytes;
         if (byName && drMustHash) {
-            replaceName(literalList());
+            shown.namedLiteral = false;
             textChanged = true;
-            drMustHash = literalRoom(item.drp) < literalBytes;
+            drMustHash = literalRoom(drp) < literalBytes;
         }
     }
 
     // The prefixes the image has, in its order.
-    uint8_t prefixes[2] = {};
-    int prefixCount = 0;
-    for (int64_t i = item.first; i < item.opcode && prefixCount < 2; ++i) prefixes[prefixCount++] = imageByte(image, i);
+    const int prefixCount = insn.prefixBytes;
+    const uint8_t* prefixes = insn.prefixes;
     bool drPrefixed = false, arPrefixed = false;
     for (int i = 0; i < prefixCount; ++i) (isArpByte(prefixes[i]) ? arPrefixed : drPrefixed) = true;
 
     const bool showsDr = form != FORM_JSB_INDEXED && formTakesDr(form);
     const bool showsAr = formTakesAr(form);
-    RegisterPlan dr = planRegister(showsDr, item.drp, drPrefixed, believed.drp, drMustHash);
-    RegisterPlan ar = planRegister(showsAr, item.arp, arPrefixed, believed.arp, false);
+    RegisterPlan dr = planRegister(showsDr, drp, drPrefixed, believed.drp, drMustHash);
+    RegisterPlan ar = planRegister(showsAr, arp, arPrefixed, believed.arp, false);
 
-    if (item.isGto && (dr.hash || item.drp != DRP_OF_GTO)) gtoForm = false;
-    if (item.isGto && !gtoForm) {
+    if (insn.isGto && (dr.hash || drp != DRP_OF_GTO)) gtoForm = false;
+    if (insn.isGto && !gtoForm) {
         // As the load it is: LDM with the two bytes, R# where the register cannot be
         // written as it is.
-        text.clear();
-        appendMnemonic(text, imageByte(image, item.opcode));
-        text += ' ';
-        appendRegister(text, item.drp);
-        text += ",=" + literalList();
+        shown.isGto = false;
+        shown.namedLiteral = false;
         textChanged = true;
-        dr = planRegister(true, item.drp, drPrefixed, believed.drp, literalRoom(item.drp) < WORD_BYTES);
+        dr = planRegister(true, drp, drPrefixed, believed.drp, literalRoom(drp) < WORD_BYTES);
     }
 
     // Prefixes from lines of their own come first, in the image's order; the assembler
@@ -323,12 +278,10 @@ void writeInstruction(ExactWriter& w, const BodyLine& line, std::string_view lab
         if (dr.lineWrites() && ar.lineWrites() && isArpByte(prefixes[0])) ar.ownLine = true;
     }
 
-    // The text with R# (X#) where a register must not bring its prefix.
+    // R# (X#) where a register must not bring its prefix.
     if (!gtoForm) {
-        Span drSpan, arSpan;
-        registerSpans(text, form, drSpan, arSpan);
-        if (ar.hash) hashRegister(text, arSpan);
-        if (dr.hash) hashRegister(text, drSpan);
+        if (ar.hash) hideRegister(shown, false);
+        if (dr.hash) hideRegister(shown, true);
     }
 
     std::string_view lineLabel = label;
@@ -340,9 +293,11 @@ void writeInstruction(ExactWriter& w, const BodyLine& line, std::string_view lab
     startStatement(w.registers, !lineLabel.empty(), opcode == OPCODE_JMP);
     if (dr.lineWrites()) w.registers.drp = dr.value;
     if (ar.lineWrites()) w.registers.arp = ar.value;
-    if (item.isGto && gtoForm) w.registers.drp = DRP_OF_GTO;
+    if (insn.isGto && gtoForm) w.registers.drp = DRP_OF_GTO;
     if (form == FORM_JSB_DIRECT || form == FORM_JSB_INDEXED || opcode == OPCODE_PAD) w.registers.forgetAtNext = true;
 
+    std::string text;
+    appendInstructionText(text, shown, name);
     Comment kept = textChanged ? keptText(original, comment) : comment;
     w.out.push_back(sourceLine(lineLabel, text, &kept));
 }
@@ -352,11 +307,11 @@ void writeItem(ExactWriter& w, const BodyLine& line, std::string_view label, con
     if (line.end > static_cast<int64_t>(w.image.size)) {
         // The item runs past the image's end: only the image's bytes.
         bool zeros = true;
-        for (int64_t i = line.item.first; i < w.image.size; ++i) zeros = zeros && imageByte(w.image, i) == 0;
+        for (int64_t i = line.first; i < w.image.size; ++i) zeros = zeros && imageByte(w.image, i) == 0;
         if (line.kind == KIND_BSZ && zeros) {
             startStatement(w.registers, !label.empty(), false);
             std::string text = "BSZ  ";
-            appendOctal(text, static_cast<uint32_t>(w.image.size - line.item.first));
+            appendOctal(text, static_cast<uint32_t>(w.image.size - line.first));
             return writeAsIs(w, label, text, comment);
         }
         return fallBackToBytes(w, line, label, comment);
@@ -364,34 +319,32 @@ void writeItem(ExactWriter& w, const BodyLine& line, std::string_view label, con
     switch (line.kind) {
     case KIND_BYT:
         startStatement(w.registers, !label.empty(), false);
-        return writeAsIs(w, label, itemText(line), comment);
+        return writeAsIs(w, label, itemText(w, line), comment);
     case KIND_ASC:
     case KIND_ASP: {
-        std::string text = textItem(w.image, line.item.first, line.end, line.kind == KIND_ASP);
+        std::string text = textItem(w.image, line.first, line.end, line.kind == KIND_ASP);
         if (text.empty()) return fallBackToBytes(w, line, label, comment);
         startStatement(w.registers, !label.empty(), false);
-        return writeAsIs(w, label, text, text == itemText(line) ? comment : keptText(itemText(line), comment));
+        return writeAsIs(w, label, text, text == itemText(w, line) ? comment : keptText(itemText(w, line), comment));
     }
     case KIND_BSZ:
-        for (int64_t i = line.item.first; i < line.end; ++i)
+        for (int64_t i = line.first; i < line.end; ++i)
             if (imageByte(w.image, i) != 0) return fallBackToBytes(w, line, label, comment);
         startStatement(w.registers, !label.empty(), false);
-        return writeAsIs(w, label, itemText(line), comment);
+        return writeAsIs(w, label, itemText(w, line), comment);
     case KIND_DEF: {
-        std::string text = itemText(line);
-        size_t start = line.item.nameStart - COLUMN_TEXT;
-        size_t length = line.item.nameEnd - line.item.nameStart;
-        std::string name = nameFor(w.symbols, text.substr(start, length), line.item.nameValue, USE_ADDRESS);
+        char digits[OCTAL_DIGITS_MAX];
+        std::string name = nameFor(w.symbols, shownName(line.name, line.reference.target, digits),
+                                   line.reference.target, USE_ADDRESS);
         if (name.empty()) return fallBackToBytes(w, line, label, comment);
-        text.replace(start, length, name);
         startStatement(w.registers, !label.empty(), false);
-        return writeAsIs(w, label, text, comment);
+        return writeAsIs(w, label, itemText(w, line, name), comment);
     }
     case KIND_DRP: {
-        uint8_t byte = imageByte(w.image, line.item.first);
+        uint8_t byte = imageByte(w.image, line.first);
         if (!isPrefixByte(byte)) return fallBackToBytes(w, line, label, comment);
         writePrefixLine(w, byte, label);
-        w.out.back() = sourceLine(label, itemText(line), &comment);
+        w.out.back() = sourceLine(label, itemText(w, line), &comment);
         return;
     }
     case KIND_COD:
@@ -454,7 +407,7 @@ void writeExactSource(DecodeInputs& inputs, OutputFile& output) {
     const Options& options = inputs.options;
     const ProgramImage& image = inputs.image;
     const uint32_t start = bodyStart(image, options.isRom);
-    std::vector<BodyLine> body = decodeWholeBody(inputs, start);
+    std::vector<BodyLine> body = readWholeBody(inputs, start);
 
     ExactWriter w{inputs, image, {}, {}, false, {}};
     writeSymbolLines(w, KIND_DAD);
@@ -470,7 +423,7 @@ void writeExactSource(DecodeInputs& inputs, OutputFile& output) {
         std::string label = labelOf(body[i]);
         if (label.empty()) continue;
         if (assemblerName(label) && w.symbols.defined.count(label) == 0) {
-            uint16_t address = static_cast<uint16_t>(image.base + body[i].item.first);
+            uint16_t address = static_cast<uint16_t>(image.base + body[i].first);
             w.symbols.defined.emplace(label, Definition{address, true});
             keepLabel[i] = true;
         }
@@ -480,11 +433,11 @@ void writeExactSource(DecodeInputs& inputs, OutputFile& output) {
     for (size_t i = 0; i < body.size(); ++i) {
         const BodyLine& line = body[i];
         if (line.isComment) {
-            w.out.push_back(std::string(COLUMN_LABEL, ' ') + plainText(std::string_view(line.text).substr(COLUMN_LABEL)));
+            w.out.push_back(std::string(COLUMN_LABEL, ' ') + plainText("! " + std::string(line.record->comment)));
             continue;
         }
         std::string label = labelOf(line);
-        Comment comment = commentOf(line);
+        Comment comment = commentOf(options, line);
         if (!label.empty() && !keepLabel[i]) {
             comment.present = true;
             comment.text = "label " + plainText(label) + (comment.text.empty() ? "" : " -- " + comment.text);

@@ -76,8 +76,7 @@ uint32_t writeHeader(const Options& options, const ProgramImage& image, OutputFi
 }
 
 void writeBody(DecodeInputs& inputs, OutputFile& output, uint32_t start) {
-    decodeBody(inputs, start, nullptr,
-               [&](const DisasmState& state) { writeLine(output, inputs.options, state.lineBuffer); });
+    decodeBody(inputs, start, [&](const DisasmState& state) { writeLine(output, inputs.options, state.lineBuffer); });
 }
 
 // A dot command's keyword, address and number, put together in a buffer of fixed size;

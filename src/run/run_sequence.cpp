@@ -55,8 +55,8 @@ FileBytes listingText(const Run& run, EarlierListing& earlier, bool& firstRun) {
     FileBytes contents = allocateText(SEED_CAPACITY);
     if (!contents.data) fatal(STATUS_LISTING_MEMORY, "Error allocating LST buffer\r\n");
     SeedText seed;
-    SeedScheme scheme;
-    if (seedSchemeOf(run.image, run.options, scheme)) seedListing(run.image, run.globals, scheme, seed);
+    HeaderLayout layout;
+    if (headerLayoutOf(run.image, run.options, layout)) seedListing(run.image, run.globals, layout, seed);
     firstRun = true;
     if (run.options.analyze) seed.text = namesAndComments(seed.text);
     seed.text.copy(contents.data.get(), seed.text.size());

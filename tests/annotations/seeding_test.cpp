@@ -81,9 +81,9 @@ const GlobalTable& systemGlobals() {
     return table;
 }
 
-std::string seedText(const ProgramImage& image, const GlobalTable& globals, SeedScheme scheme) {
+std::string seedText(const ProgramImage& image, const GlobalTable& globals, HeaderLayout layout) {
     SeedText seed;
-    seedListing(image, globals, scheme, seed);
+    seedListing(image, globals, layout, seed);
     return seed.text;
 }
 
@@ -107,7 +107,7 @@ std::vector<std::string> splitCrlf(const std::string& text) {
 
 // The lines of a ROM seed between its fixed lines and its checksum lines.
 std::vector<std::string> romBody(const ProgramImage& image, const GlobalTable& globals) {
-    std::vector<std::string> lines = splitCrlf(seedText(image, globals, SEED_ROM));
+    std::vector<std::string> lines = splitCrlf(seedText(image, globals, HEADER_ROM));
     if (lines.size() < ROM_FIXED_LINES + CHECKSUM_LINES.size()) {
         ADD_FAILURE() << "seed text too short";
         return {};
@@ -133,7 +133,7 @@ TEST(Seeding, RomSchemeFixedLinesAndChecksums) {
     putWord(image, ROM_BASE + 8, 060400);
     putWord(image, ROM_BASE + 10, 060500);
     putBytes(image, 060200, {0377});
-    EXPECT_EQ(seedText(image, GlobalTable{}, SEED_ROM),
+    EXPECT_EQ(seedText(image, GlobalTable{}, HEADER_ROM),
               crlfLines({".byt 60000 2",
                          ".eol 60000 ROM# and complement",
                          ".def 60002",
@@ -168,7 +168,7 @@ TEST(Seeding, BpgmSchemeFixedLinesCallsAndKeywords) {
     putWord(image, 040046, 040064); // runtime word of the first keyword
     putBytes(image, 040050, {'R', 'U', 'N' | 0200, 0377});
     putBytes(image, 040070, {0316, 0x20, 0x0A, 7}); // JSB =ERROR, parameter 7
-    EXPECT_EQ(seedText(image, systemGlobals(), SEED_BPGM),
+    EXPECT_EQ(seedText(image, systemGlobals(), HEADER_BPGM),
               crlfLines({".def 32",
                          ".eol 32 ptr to table of runtime addresses",
                          ".lab 40044 RUNTIM",
@@ -398,7 +398,7 @@ TEST(Seeding, RomTailCoversTheZeroRunBeforeTheChecksums) {
         SCOPED_TRACE(c.name);
         ProgramImage image = emptyImage(ROM_BASE, ROM_SIZE);
         for (const auto& [address, value] : c.bytes) putBytes(image, address, {value});
-        std::vector<std::string> lines = splitCrlf(seedText(image, GlobalTable{}, SEED_ROM));
+        std::vector<std::string> lines = splitCrlf(seedText(image, GlobalTable{}, HEADER_ROM));
         ASSERT_GE(lines.size(), ROM_FIXED_LINES);
         EXPECT_EQ(std::vector<std::string>(lines.begin() + ROM_FIXED_LINES, lines.end()), c.expected);
     }
@@ -408,7 +408,7 @@ TEST(Seeding, RomTailCoversTheZeroRunBeforeTheChecksums) {
 // Images too short for what is read from them
 
 TEST(Seeding, EmptyRomImage) {
-    EXPECT_EQ(seedText(emptyImage(ROM_BASE, 0), systemGlobals(), SEED_ROM),
+    EXPECT_EQ(seedText(emptyImage(ROM_BASE, 0), systemGlobals(), HEADER_ROM),
               crlfLines({".byt 60000 2",
                          ".eol 60000 ROM# and complement",
                          ".def 60002",
@@ -436,7 +436,7 @@ TEST(Seeding, EmptyRomImage) {
 TEST(Seeding, ShortRomImageReadsZerosBeyondItsEnd) {
     ProgramImage image = emptyImage(ROM_BASE, 8);
     putBytes(image, ROM_BASE, {1, 0376, 0x40, 0x60, 0316, 0x10, 0x08, 0316});
-    EXPECT_EQ(seedText(image, systemGlobals(), SEED_ROM),
+    EXPECT_EQ(seedText(image, systemGlobals(), HEADER_ROM),
               crlfLines({".byt 60000 2",
                          ".eol 60000 ROM# and complement",
                          ".def 60002",
@@ -473,7 +473,7 @@ TEST(Seeding, AddressBelowZeroIsWrittenAsUnsigned) {
     putWord(image, 036, 054);
     putWord(image, 046, 1);
     putBytes(image, 050, {'X' | 0200, 0377});
-    std::vector<std::string> lines = splitCrlf(seedText(image, GlobalTable{}, SEED_BPGM));
+    std::vector<std::string> lines = splitCrlf(seedText(image, GlobalTable{}, HEADER_BPGM));
     ASSERT_GE(lines.size(), 15u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 15, lines.end()),
               (std::vector<std::string>{".eol 46 X", ".cod 1", ".byt 37777777777 2"}));
@@ -524,7 +524,7 @@ TEST(Seeding, OrdinaryRomFitsWithRoomToSpare) {
         putBytes(image, call, {0316, 0x10, 0x08, 0x34, 0x12, 0});
     ASSERT_LT(call, runtime);
 
-    std::string text = seedText(image, systemGlobals(), SEED_ROM);
+    std::string text = seedText(image, systemGlobals(), HEADER_ROM);
     std::vector<std::string> lines = splitCrlf(text);
     EXPECT_EQ(lines.size(),
               ROM_FIXED_LINES + 3 * ERROR_CALLS + 4 * ROMJSB_CALLS + 4 * KEYWORDS + 2);

@@ -1,6 +1,8 @@
-// The instruction decoder: every form's text, prefix merging, jump targets, GTO and the
-// lengths of multi-byte literals. Operands are named from a few global DAD entries outside
-// the image, so a name in the text shows which value reached operand naming.
+// The instruction decoder: the record of an instruction read field by field (prefixes, every
+// operand form, the register pointers, the reference it makes), then every form's text,
+// prefix merging, jump targets, GTO and the lengths of multi-byte literals as the listing
+// shows them. Operands are named from a few global DAD entries outside the image, so a
+// name in the text shows which value reached operand naming.
 #include "disasm/instruction_decoder.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +11,272 @@
 #include <vector>
 
 #include "run/run.h"
+#include "support/instruction_line.h"
 
 namespace {
 
 constexpr uint8_t UNKNOWN = 0xFF;
+
+// ---- The record ----
+
+struct ExpectedOperand {
+    OperandKind kind;
+    int length;
+    int32_t value;
+};
+
+struct NoReference {};
+struct ExpectedReference {
+    bool refers = false;
+    ReferenceKind kind = REF_LITERAL;
+    uint16_t target = 0;
+    ExpectedReference(NoReference) {}
+    ExpectedReference(ReferenceKind k, uint16_t t) : refers(true), kind(k), target(t) {}
+};
+const NoReference NONE;
+
+// What sets an instruction apart besides its operands.
+enum Shape : uint8_t { PLAIN = 0, LONE = 1, GTO = 2, NAMED = 4 };
+
+struct RecordCase {
+    const char* what;
+    std::vector<uint8_t> bytes; // at 060000, the image's first byte
+    RegisterPointers before;
+    InstructionMarks marks;
+    int length;
+    std::vector<uint8_t> prefixes;
+    uint8_t opcode;
+    OperandForm form;
+    uint8_t shape;
+    RegisterPointers selected;
+    RegisterPointers after;
+    std::vector<ExpectedOperand> operands;
+    std::vector<uint8_t> literal;
+    ExpectedReference reference;
+};
+
+constexpr RegisterPointers NOTHING_KNOWN{};
+constexpr RegisterPointers AR12_DR36{012, 036};
+constexpr RegisterPointers AR12_ONLY{012, UNKNOWN};
+constexpr RegisterPointers DR36_ONLY{UNKNOWN, 036};
+constexpr InstructionMarks NO_MARKS{};
+
+void expectRecord(const Instruction& got, const RecordCase& c) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(got.offset, 0);
+    EXPECT_EQ(got.length, c.length);
+    ASSERT_EQ(got.prefixBytes, c.prefixes.size());
+    for (size_t i = 0; i < c.prefixes.size(); ++i) EXPECT_EQ(got.prefixes[i], c.prefixes[i]);
+    EXPECT_EQ(got.opcode, c.opcode);
+    EXPECT_EQ(got.form, c.form);
+    EXPECT_EQ(got.lonePrefix, (c.shape & LONE) != 0);
+    EXPECT_EQ(got.isGto, (c.shape & GTO) != 0);
+    EXPECT_EQ(got.namedLiteral, (c.shape & NAMED) != 0);
+    EXPECT_EQ(got.before, c.before);
+    EXPECT_EQ(got.selected, c.selected);
+    EXPECT_EQ(got.after, c.after);
+    ASSERT_EQ(got.operandCount, c.operands.size());
+    for (size_t i = 0; i < c.operands.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got.operands[i].kind, c.operands[i].kind);
+        EXPECT_EQ(got.operands[i].length, c.operands[i].length);
+        EXPECT_EQ(got.operands[i].value, c.operands[i].value);
+    }
+    for (size_t i = 0; i < c.literal.size(); ++i) EXPECT_EQ(got.literal[i], c.literal[i]);
+    EXPECT_EQ(got.refers, c.reference.refers);
+    if (c.reference.refers) {
+        EXPECT_EQ(got.reference.kind, c.reference.kind);
+        EXPECT_EQ(got.reference.target, c.reference.target);
+    }
+}
+
+class InstructionRecord : public testing::Test {
+protected:
+    Instruction decode(const RecordCase& c) {
+        image.bytes = c.bytes;
+        image.size = static_cast<uint32_t>(c.bytes.size());
+        image.base = 060000;
+        return decodeInstruction(image, 0, c.before, c.marks);
+    }
+
+    // Each case decoded into a new record, and into one that holds the case before it: a
+    // record is filled in place, and nothing of the instruction before may stay.
+    void expectCases(const std::vector<RecordCase>& cases) {
+        Instruction reused = decodePrefixAlone(image, 0, {});
+        reused.isGto = reused.namedLiteral = reused.refers = true;
+        for (const RecordCase& c : cases) {
+            expectRecord(decode(c), c);
+            decodeInstructionInto(reused, image, 0, c.before, c.marks);
+            expectRecord(reused, c);
+        }
+    }
+
+    ProgramImage image;
+};
+
+const ExpectedOperand DR36{OPERAND_DATA_REGISTER, 0, 036};
+const ExpectedOperand AR12{OPERAND_ADDRESS_REGISTER, 0, 012};
+const ExpectedOperand X12{OPERAND_INDEX_REGISTER, 0, 012};
+const ExpectedOperand DR_UNKNOWN{OPERAND_DATA_REGISTER, 0, UNKNOWN};
+const ExpectedOperand AR_UNKNOWN{OPERAND_ADDRESS_REGISTER, 0, UNKNOWN};
+
+TEST_F(InstructionRecord, EveryOperandForm) {
+    expectCases({
+        {"register", {0200}, AR12_DR36, NO_MARKS, 1, {}, 0200, FORM_REG, PLAIN, AR12_DR36, AR12_DR36, {DR36}, {}, NONE},
+        {"register pair, nothing known", {0224}, NOTHING_KNOWN, NO_MARKS, 1, {}, 0224, FORM_REG_REG, PLAIN,
+         NOTHING_KNOWN, NOTHING_KNOWN, {DR_UNKNOWN, AR_UNKNOWN}, {}, NONE},
+        {"stack", {0342}, AR12_DR36, NO_MARKS, 1, {}, 0342, FORM_STACK, PLAIN, AR12_DR36, AR12_DR36,
+         {DR36, AR12}, {}, NONE},
+        {"no operands", {0230}, AR12_DR36, NO_MARKS, 1, {}, 0230, FORM_NONE, PLAIN, AR12_DR36, AR12_DR36, {}, {}, NONE},
+        {"immediate byte", {0250, 0377}, AR12_DR36, NO_MARKS, 2, {}, 0250, FORM_IMM_BYTE, PLAIN, AR12_DR36,
+         AR12_DR36, {DR36, {OPERAND_LITERAL, 1, 0377}}, {0377}, NONE},
+        {"direct address", {0260, 0, 0100}, AR12_DR36, NO_MARKS, 3, {}, 0260, FORM_DIRECT, PLAIN, AR12_DR36,
+         AR12_DR36, {DR36, {OPERAND_DIRECT, 2, 040000}}, {}, {REF_DIRECT, 040000}},
+        {"indexed address", {0264, 0, 0100}, AR12_DR36, NO_MARKS, 3, {}, 0264, FORM_INDEXED, PLAIN, AR12_DR36,
+         AR12_DR36, {DR36, X12, {OPERAND_INDEXED, 2, 040000}}, {}, {REF_INDEXED, 040000}},
+        {"relative jump forward", {0366, 0177}, AR12_DR36, NO_MARKS, 2, {}, 0366, FORM_JUMP, PLAIN, AR12_DR36,
+         AR12_DR36, {{OPERAND_DISPLACEMENT, 1, 0177}}, {}, {REF_JUMP, 060201}},
+        {"relative jump back", {0370, 0200}, AR12_DR36, NO_MARKS, 2, {}, 0370, FORM_JUMP, PLAIN, AR12_DR36,
+         AR12_DR36, {{OPERAND_DISPLACEMENT, 1, -0200}}, {}, {REF_JUMP, 057602}},
+        {"indexed call", {0306, 0, 040}, AR12_DR36, NO_MARKS, 3, {}, 0306, FORM_JSB_INDEXED, PLAIN, AR12_DR36,
+         NOTHING_KNOWN, {X12, {OPERAND_INDEXED, 2, 020000}}, {}, {REF_INDEXED, 020000}},
+        {"direct call", {0316, 0, 040}, AR12_DR36, NO_MARKS, 3, {}, 0316, FORM_JSB_DIRECT, PLAIN, AR12_DR36,
+         NOTHING_KNOWN, {{OPERAND_DIRECT, 2, 020000}}, {}, {REF_JSB, 020000}},
+        {"bytes past the image's end read as 0", {0316}, AR12_DR36, NO_MARKS, 3, {}, 0316, FORM_JSB_DIRECT, PLAIN,
+         AR12_DR36, NOTHING_KNOWN, {{OPERAND_DIRECT, 2, 0}}, {}, {REF_JSB, 0}},
+    });
+}
+
+TEST_F(InstructionRecord, MultiByteLiteralsGtoAndMarks) {
+    const std::vector<uint8_t> ldm{0251, 1, 2, 3, 4, 5};
+    const RegisterPointers dr45{012, 045};
+    const RegisterPointers dr4{012, 4};
+    const ExpectedOperand dr45Operand{OPERAND_DATA_REGISTER, 0, 045};
+    InstructionMarks count2;
+    count2.count = 2;
+    InstructionMarks count2Named = count2;
+    count2Named.forcedName = true;
+    InstructionMarks count5;
+    count5.count = 5;
+    InstructionMarks gto;
+    gto.gto = true;
+    expectCases({
+        {"two bytes by the register: an address, named", ldm, AR12_DR36, NO_MARKS, 3, {}, 0251, FORM_IMM_MULTI, NAMED,
+         AR12_DR36, AR12_DR36, {DR36, {OPERAND_LITERAL, 2, 01001}}, {1, 2}, {REF_LITERAL, 01001}},
+        {"three bytes to the end of the bank", ldm, dr45, NO_MARKS, 4, {}, 0251, FORM_IMM_MULTI, PLAIN, dr45, dr45,
+         {dr45Operand, {OPERAND_LITERAL, 3, 01001}}, {1, 2, 3}, NONE},
+        {"a count of two: a number", ldm, AR12_DR36, count2, 3, {}, 0251, FORM_IMM_MULTI, PLAIN, AR12_DR36, AR12_DR36,
+         {DR36, {OPERAND_LITERAL, 2, 01001}}, {1, 2}, NONE},
+        {"a count of two with a forced name: named", ldm, dr45, count2Named, 3, {}, 0251, FORM_IMM_MULTI, NAMED, dr45,
+         dr45, {dr45Operand, {OPERAND_LITERAL, 2, 01001}}, {1, 2}, {REF_LITERAL, 01001}},
+        {"a count of five", ldm, AR12_DR36, count5, 6, {}, 0251, FORM_IMM_MULTI, PLAIN, AR12_DR36, AR12_DR36,
+         {DR36, {OPERAND_LITERAL, 5, 01001}}, {1, 2, 3, 4, 5}, NONE},
+        {"LDM into R4 is a GTO of the word plus one; nothing known after it", {0251, 010, 020}, dr4, NO_MARKS, 3, {},
+         0251, FORM_IMM_MULTI, GTO, dr4, NOTHING_KNOWN, {{OPERAND_DATA_REGISTER, 0, 4}, {OPERAND_LITERAL, 2, 010010}},
+         {010, 020}, {REF_GTO, 010011}},
+        {"a GTO by its mark", {0251, 0377, 0377}, AR12_DR36, gto, 3, {}, 0251, FORM_IMM_MULTI, GTO, AR12_DR36,
+         NOTHING_KNOWN, {DR36, {OPERAND_LITERAL, 2, 0177777}}, {0377, 0377}, {REF_GTO, 0}},
+        {"a GTO's mark on another literal counts for nothing", {0253, 1, 2}, AR12_DR36, gto, 3, {}, 0253,
+         FORM_IMM_MULTI, NAMED, AR12_DR36, AR12_DR36, {DR36, {OPERAND_LITERAL, 2, 01001}}, {1, 2},
+         {REF_LITERAL, 01001}},
+    });
+}
+
+TEST_F(InstructionRecord, PrefixesMergeIntoTheFormsThatTakeThem) {
+    expectCases({
+        {"an ARP and a DRP", {012, 0136, 0342}, NOTHING_KNOWN, NO_MARKS, 3, {012, 0136}, 0342, FORM_STACK, PLAIN,
+         AR12_DR36, AR12_DR36, {DR36, AR12}, {}, NONE},
+        {"a DRP and an ARP into an indexed form", {0136, 012, 0264, 0, 0100}, NOTHING_KNOWN, NO_MARKS, 5, {0136, 012},
+         0264, FORM_INDEXED, PLAIN, AR12_DR36, AR12_DR36, {DR36, X12, {OPERAND_INDEXED, 2, 040000}}, {},
+         {REF_INDEXED, 040000}},
+        {"a DRP alone into a literal, whose operand comes after it", {0136, 0250, 7}, NOTHING_KNOWN, NO_MARKS, 3,
+         {0136}, 0250, FORM_IMM_BYTE, PLAIN, DR36_ONLY, DR36_ONLY, {DR36, {OPERAND_LITERAL, 1, 7}},
+         {7}, NONE},
+        {"a DRP selects the length of the literal after it", {0137, 0251, 1, 2}, AR12_DR36, NO_MARKS, 3, {0137}, 0251,
+         FORM_IMM_MULTI, PLAIN, {012, 037}, {012, 037}, {{OPERAND_DATA_REGISTER, 0, 037},
+         {OPERAND_LITERAL, 1, 01001}}, {1}, NONE},
+        {"an ARP alone into a register pair: the DR as it was", {012, 0224}, DR36_ONLY, NO_MARKS, 2, {012}, 0224,
+         FORM_REG_REG, PLAIN, AR12_DR36, AR12_DR36, {DR36, AR12}, {}, NONE},
+        {"an ARP into the indexed call, which forgets both after it", {012, 0306, 0, 040}, NOTHING_KNOWN, NO_MARKS, 4,
+         {012}, 0306, FORM_JSB_INDEXED, PLAIN, AR12_ONLY, NOTHING_KNOWN, {X12, {OPERAND_INDEXED, 2, 020000}}, {},
+         {REF_INDEXED, 020000}},
+        {"a DRP 4 merged into LDM makes it a GTO", {0104, 0251, 010, 020}, AR12_DR36, NO_MARKS, 4, {0104}, 0251,
+         FORM_IMM_MULTI, GTO, {012, 4}, NOTHING_KNOWN, {{OPERAND_DATA_REGISTER, 0, 4},
+         {OPERAND_LITERAL, 2, 010010}}, {010, 020}, {REF_GTO, 010011}},
+        {"a DRP then its next register: the first alone", {0136, 0137, 0240}, NOTHING_KNOWN, NO_MARKS, 1, {}, 0136,
+         FORM_DRP, LONE, DR36_ONLY, DR36_ONLY, {DR36}, {}, NONE},
+        {"a lone DRP before a jump", {0137, 0360, 0}, AR12_DR36, NO_MARKS, 1, {}, 0137, FORM_DRP, LONE, {012, 037},
+         {012, 037}, {{OPERAND_DATA_REGISTER, 0, 037}}, {}, NONE},
+        {"a lone ARP before a form without AR", {012, 0250, 1}, DR36_ONLY, NO_MARKS, 1, {}, 012, FORM_ARP, LONE,
+         AR12_DR36, AR12_DR36, {AR12}, {}, NONE},
+        {"a pair before a form that takes only DR", {0136, 012, 0250, 1}, NOTHING_KNOWN, NO_MARKS, 1, {}, 0136,
+         FORM_DRP, LONE, DR36_ONLY, DR36_ONLY, {DR36}, {}, NONE},
+        {"a prefix at the image's end, before the 0 that reads as ARP 0", {0136}, NOTHING_KNOWN, NO_MARKS, 1, {}, 0136,
+         FORM_DRP, LONE, DR36_ONLY, DR36_ONLY, {DR36}, {}, NONE},
+        {"a lone prefix leaves what it does not select", {0137}, AR12_DR36, NO_MARKS, 1, {}, 0137, FORM_DRP, LONE,
+         {012, 037}, {012, 037}, {{OPERAND_DATA_REGISTER, 0, 037}}, {}, NONE},
+        {"no prefix merges into a direct call", {0136, 0316, 0, 040}, AR12_ONLY, NO_MARKS, 1, {}, 0136, FORM_DRP, LONE,
+         AR12_DR36, AR12_DR36, {DR36}, {}, NONE},
+    });
+}
+
+TEST_F(InstructionRecord, PadForgetsThePointersAndRtnKeepsThem) {
+    expectCases({
+        {"PAD", {0237}, AR12_DR36, NO_MARKS, 1, {}, 0237, FORM_NONE, PLAIN, AR12_DR36, NOTHING_KNOWN, {}, {}, NONE},
+        {"RTN", {0236}, AR12_DR36, NO_MARKS, 1, {}, 0236, FORM_NONE, PLAIN, AR12_DR36, AR12_DR36, {}, {}, NONE},
+    });
+}
+
+// A .drp item and a prefix that the flow jumps past: the byte alone, whatever follows it.
+TEST_F(InstructionRecord, PrefixAloneSelectsItsRegister) {
+    image.bytes = {0136, 0224, 012, 0250};
+    image.size = 4;
+    struct Case {
+        int64_t offset;
+        OperandForm form;
+        RegisterPointers after;
+        OperandKind operand;
+        int32_t value;
+    };
+    const Case cases[] = {
+        {0, FORM_DRP, {UNKNOWN, 036}, OPERAND_DATA_REGISTER, 036}, // though the ORB after it takes it
+        {2, FORM_ARP, {012, UNKNOWN}, OPERAND_ADDRESS_REGISTER, 012},
+        // A byte that is no prefix selects the ARP of its low six bits.
+        {1, FORM_ARP, {024, UNKNOWN}, OPERAND_ADDRESS_REGISTER, 024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        const Instruction got = decodePrefixAlone(image, c.offset, NOTHING_KNOWN);
+        EXPECT_EQ(got.offset, c.offset);
+        EXPECT_EQ(got.length, 1);
+        EXPECT_EQ(got.prefixBytes, 0);
+        EXPECT_TRUE(got.lonePrefix);
+        EXPECT_EQ(got.opcode, image.bytes[static_cast<size_t>(c.offset)]);
+        EXPECT_EQ(got.form, c.form);
+        EXPECT_EQ(got.after, c.after);
+        ASSERT_EQ(got.operandCount, 1);
+        EXPECT_EQ(got.operands[0].kind, c.operand);
+        EXPECT_EQ(got.operands[0].value, c.value);
+        EXPECT_FALSE(got.refers);
+    }
+}
+
+TEST_F(InstructionRecord, MarksComeFromTheLineRecord) {
+    EXPECT_EQ(marksOf(nullptr, 7).count, 7);
+    EXPECT_FALSE(marksOf(nullptr, 0).gto);
+    EXPECT_FALSE(marksOf(nullptr, 0).forcedName);
+    Annotation record;
+    for (uint8_t flag : {FLAG_FEQ, FLAG_FDA, FLAG_FGL}) {
+        record.flags = flag;
+        EXPECT_TRUE(marksOf(&record, 2).forcedName);
+        EXPECT_FALSE(marksOf(&record, 2).gto);
+    }
+    record.flags = FLAG_GTO | FLAG_DEF_ROM;
+    EXPECT_TRUE(marksOf(&record, 0).gto);
+    EXPECT_FALSE(marksOf(&record, 0).forcedName);
+}
+
+// ---- The text, as the listing shows it ----
 
 struct Decoded {
     std::string text;
@@ -64,20 +328,18 @@ protected:
 
     // Decodes at `offset` of the image with the registers, count and record of `at`.
     Decoded decode(const Situation& at, int64_t offset = 0) {
-        state.itemOffset = offset;
-        state.position = static_cast<uint32_t>(run.image.base + offset) << 16 | 0xFFFF;
-        state.currentDrp = at.drp;
-        state.currentArp = at.arp;
-        state.regionCount = at.count;
         Annotation record;
         record.flags = at.flags;
         std::strncpy(record.forcedName, at.forced, sizeof record.forcedName - 1);
-        Decoded result;
         DecodeInputs inputs = decodeInputs(run);
-        appendInstruction(result.text, inputs, state, at.flags != 0 ? &record : nullptr);
-        result.consumed = state.itemOffset - offset;
-        result.drp = state.currentDrp;
-        result.arp = state.currentArp;
+        const uint32_t address = static_cast<uint32_t>(run.image.base + offset);
+        InstructionLine line = instructionLine(inputs, offset, {at.arp, at.drp}, at.flags != 0 ? &record : nullptr,
+                                               at.count, address);
+        Decoded result;
+        result.text = line.text;
+        result.consumed = line.instruction.length;
+        result.drp = line.instruction.after.drp;
+        result.arp = line.instruction.after.arp;
         return result;
     }
 
@@ -85,7 +347,6 @@ protected:
     void expectCases(const std::vector<Case>& cases);
 
     ::Run run;
-    DisasmState state;
 };
 
 void InstructionDecoder::expectCases(const std::vector<Case>& cases) {

@@ -10,8 +10,8 @@
 #include <deque>
 #include <vector>
 
-#include "disasm/instruction_decoder.h"
 #include "run/run.h"
+#include "support/instruction_line.h"
 
 namespace {
 
@@ -21,6 +21,7 @@ constexpr uint8_t OWN_ROM = 1;
 struct Named {
     std::string text;
     std::string printed; // everything written to standard output
+    ReferenceNaming naming = NOT_NAMED;
 };
 
 class OperandNaming : public testing::Test {
@@ -32,7 +33,6 @@ protected:
         run.image.base = 060000;
         run.image.end = 0100000;
         run.image.romNumber = OWN_ROM;
-        state.position = LINE_ADDRESS << 16 | 0xFFFF;
     }
 
     void addGlobalSymbol(const char* name, uint32_t value, bool isEqu = false) {
@@ -70,13 +70,16 @@ protected:
         testing::internal::CaptureStdout();
         Named named;
         DecodeInputs inputs = decodeInputs(run);
-        appendOperand(named.text, inputs, record, {value, isLiteral, LINE_ADDRESS, operandOffset});
+        const WordOperand operand{value, isLiteral ? REF_LITERAL : REF_JUMP, LINE_ADDRESS, operandOffset};
+        char digits[OCTAL_DIGITS_MAX];
+        const OperandName got = nameOperand(inputs, record, operand, true);
+        named.text = shownName(got, value, digits);
+        named.naming = got.naming;
         named.printed = testing::internal::GetCapturedStdout();
         return named;
     }
 
     ::Run run;
-    DisasmState state;
     int64_t operandOffset = 0; // image index of the named operand's first byte
     std::deque<Annotation> lineRecords;
 };
@@ -119,6 +122,43 @@ TEST_F(OperandNaming, PlainOperandsTakeLabelsThenOutsideGlobals) {
     run.image.globalsInside = true;
     EXPECT_EQ(name(060200, nullptr).text, "INSIDE");
     EXPECT_EQ(name(060100, nullptr).text, "LOOP");
+}
+
+// What named an operand decides whether a label may go to its address and whether the
+// cross-reference lists it: only a number of the image's own addresses wants a label.
+TEST_F(OperandNaming, EachNameSaysWhereItComesFrom) {
+    run.options.warnings = false;
+    addLabel("LOOP", 060100);
+    addGlobalSymbol("SUB", 020000);
+    addDadSymbol("OTHER7", 060300, 7, 0);
+    Annotation* definition = lineRecord(FLAG_DEF_ROM);
+    operandOffset = 010; // the definition word's ROM number at 012
+    struct Case {
+        const char* what;
+        uint16_t value;
+        Annotation* record;
+        uint8_t rom;
+        const char* text;
+        ReferenceNaming naming;
+    };
+    const Case cases[] = {
+        {"a label", 060100, nullptr, 0, "LOOP", NAMED_BY_LABEL},
+        {"a global", 020000, nullptr, 0, "SUB", NAMED_BY_GLOBAL},
+        {"a number", 060200, nullptr, 0, "60200", NOT_NAMED},
+        {"a forced name", 060100, lineRecord(FLAG_FEQ, "NAME"), 0, "NAME", NAMED_OTHERWISE},
+        {"a forced global not found", 020000, lineRecord(FLAG_FGL, "NOSUCH"), 0, "20000", NAMED_OTHERWISE},
+        {"the image's own ROM: its label", 060100, definition, OWN_ROM, "LOOP", NAMED_BY_LABEL},
+        {"the image's own ROM: a number", 060200, definition, OWN_ROM, "60200", NOT_NAMED},
+        {"another ROM's DAD", 060300, definition, 7, "OTHER7", NAMED_OTHERWISE},
+        {"the system's global", 020000, definition, 0, "SUB", NAMED_OTHERWISE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run.image.bytes[012] = c.rom;
+        Named got = name(c.value, c.record);
+        EXPECT_EQ(got.text, c.text);
+        EXPECT_EQ(got.naming, c.naming);
+    }
 }
 
 TEST_F(OperandNaming, WarningsNameTheLineAndAreSilencedByQ) {
@@ -286,15 +326,12 @@ TEST_F(OperandNaming, RomNumberOfAnInstructionOperand) {
         SCOPED_TRACE(c.text);
         std::fill(run.image.bytes.begin() + 020, run.image.bytes.end(), 0);
         std::copy(c.bytes.begin(), c.bytes.end(), run.image.bytes.begin() + 020);
-        state.itemOffset = 020;
-        state.currentDrp = 0;
         testing::internal::CaptureStdout();
         DecodeInputs inputs = decodeInputs(run);
-        std::string text;
-        appendInstruction(text, inputs, state, marked);
+        InstructionLine line = instructionLine(inputs, 020, {REGISTER_UNKNOWN, 0}, marked, 0, LINE_ADDRESS);
         testing::internal::GetCapturedStdout();
-        EXPECT_EQ(text, c.text);
-        EXPECT_EQ(state.itemOffset, 020 + c.consumed);
+        EXPECT_EQ(line.text, c.text);
+        EXPECT_EQ(line.instruction.length, c.consumed);
     }
 }
 
