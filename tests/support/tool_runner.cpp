@@ -166,16 +166,20 @@ ToolProcess startProgram(const ScratchDir& dir, const std::string& program,
                          const std::vector<std::string>& args, const std::function<void()>& inChild) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    // Everything the child needs is made before the fork: other threads of the test (that
+    // drain other runs' output) may hold the allocator's lock at the moment of the fork, and
+    // the child would wait for it for ever.
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const std::string folder = dir.path().string();
     pid_t pid = fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         dup2(fds[1], STDOUT_FILENO);
-        if (chdir(dir.path().c_str()) != 0) _exit(127);
+        if (chdir(folder.c_str()) != 0) _exit(127);
         if (inChild) inChild();
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
         execv(program.c_str(), argv.data());
         _exit(127);
     }
