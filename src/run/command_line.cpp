@@ -202,11 +202,13 @@ bool findRecordLine(const char* text, size_t length, std::string& words) {
     const LineEnds ends{text, length};
     for (size_t at = 0; at < length;) {
         const size_t end = lineEndFrom(ends, at);
-        const std::string line(text + at, end - at);
-        const char* start = skipBlanks(line.c_str());
-        if (startsWithWord(start, RECORD_COMMAND, RECORD_COMMAND_LENGTH) &&
-            (start[RECORD_COMMAND_LENGTH] == '\0' || isBlank(start[RECORD_COMMAND_LENGTH]))) {
-            words = start + RECORD_COMMAND_LENGTH;
+        size_t start = at;
+        while (start < end && isBlank(text[start])) ++start;
+        // Most lines are let go at their first character; the text is not cut into lines.
+        const size_t behind = start + RECORD_COMMAND_LENGTH;
+        if (text[start] == '.' && behind <= end && startsWithWord(text + start, RECORD_COMMAND, RECORD_COMMAND_LENGTH) &&
+            (behind == end || isBlank(text[behind]))) {
+            words.assign(text + behind, end - behind);
             return true;
         }
         at = lineAfterEnd(text, length, end);
