@@ -69,8 +69,8 @@ void annotate(Run& run, bool firstRun, std::string_view listing) {
     std::string text(listing);
     if (firstRun) {
         SeedText seed;
-        SeedScheme scheme;
-        if (seedSchemeOf(run.image, run.options, scheme)) seedListing(run.image, run.globals, scheme, seed);
+        HeaderLayout layout;
+        if (headerLayoutOf(run.image, run.options, layout)) seedListing(run.image, run.globals, layout, seed);
         text = run.options.analyze ? namesAndComments(seed.text) : seed.text;
     }
     std::unique_ptr<char[]> buffer = zeroTerminated(reinterpret_cast<const uint8_t*>(text.data()), text.size());
