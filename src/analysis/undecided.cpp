@@ -1,6 +1,7 @@
 #include "analysis/undecided.h"
 
 #include "base/console.h"
+#include "inputs/machine.h"
 
 std::vector<UndecidedRun> undecidedRuns(const ImageMap& map, const ProgramImage& image, int64_t first) {
     std::vector<UndecidedRun> runs;
@@ -9,7 +10,8 @@ std::vector<UndecidedRun> undecidedRuns(const ImageMap& map, const ProgramImage&
         if (map.role[static_cast<size_t>(o)] != ROLE_FREE) continue;
         int64_t end = o;
         while (end + 1 < size && map.role[static_cast<size_t>(end + 1)] == ROLE_FREE) ++end;
-        runs.push_back({static_cast<uint32_t>((image.base + o) & 0xFFFF), static_cast<uint32_t>((image.base + end) & 0xFFFF)});
+        runs.push_back({static_cast<uint32_t>((image.base + o) & HIGHEST_ADDRESS),
+                        static_cast<uint32_t>((image.base + end) & HIGHEST_ADDRESS)});
         o = end;
     }
     return runs;

@@ -29,7 +29,8 @@ bool octalField(const char* at, size_t digits, uint32_t& value) {
 // Returns false for a line of any other form.
 bool bodyLineFits(const char* line, size_t length, const ProgramImage& image, uint32_t& address, bool& fits) {
     if (length <= COLUMN_COLON || line[COLUMN_COLON] != ':') return false;
-    if (!octalField(line, ADDRESS_DIGITS, address) || line[ADDRESS_DIGITS] != ' ' || line[ADDRESS_DIGITS + 1] != ' ')
+    if (!octalField(line, ADDRESS_DIGITS, address) || line[ADDRESS_DIGITS] != ' ' ||
+        line[ADDRESS_DIGITS + 1] != ' ')
         return false;
     const int64_t offset = static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
     fits = offset >= 0 && offset < static_cast<int64_t>(image.size);

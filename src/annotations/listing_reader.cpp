@@ -138,17 +138,18 @@ bool readsAsOwnItem(const ProgramImage& image, uint32_t address, const char* wor
 // The column at which `at` stands in the line, a tab reaching the next multiple of eight.
 size_t displayColumn(const char* line, const char* at) {
     size_t column = 0;
-    for (const char* c = line; c < at; ++c) column = *c == '\t' ? (column / TAB_WIDTH + 1) * TAB_WIDTH : column + 1;
+    for (const char* c = line; c < at; ++c)
+        column = *c == '\t' ? (column / TAB_WIDTH + 1) * TAB_WIDTH : column + 1;
     return column;
 }
 
-// A word typed in the label area behind a blank or a tab after the ':' (the tool itself
+// A word typed in the label area behind a blank or a tab after the ':'. The tool itself
 // writes a label right after the ':', or nine blanks and the line's item: a word in the
-// item's column or further right is the line's code, as is the line's own item anywhere). Returns where
-// the line's code starts, and sets `label` when the word is a label: the rest of the line
-// reads as the line's own item, while the line does not read so from the word itself.
-// Otherwise, when it reads as neither, the word is kept in `kept`, to stand in front of the
-// line's comment, and the user is told at its line: no word typed there is lost.
+// item's column or further right is the line's code, as is the line's own item anywhere.
+// Returns where the line's code starts, and sets `label` when the word is a label: the rest
+// of the line reads as the line's own item, while the line does not read so from the word
+// itself. Otherwise, when it reads as neither, the word is kept in `kept`, to stand in front
+// of the line's comment, and the user is told at its line: no word typed there is lost.
 const char* readLabelArea(const Reader& reader, int lineNumber, uint32_t address, const char* line,
                           const char* afterColon, Name& label, std::string_view& kept) {
     const char* word = skipBlanks(afterColon);

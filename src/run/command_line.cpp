@@ -206,7 +206,8 @@ bool findRecordLine(const char* text, size_t length, std::string& words) {
         while (start < end && isBlank(text[start])) ++start;
         // Most lines are let go at their first character; the text is not cut into lines.
         const size_t behind = start + RECORD_COMMAND_LENGTH;
-        if (text[start] == '.' && behind <= end && startsWithWord(text + start, RECORD_COMMAND, RECORD_COMMAND_LENGTH) &&
+        if (text[start] == '.' && behind <= end &&
+            startsWithWord(text + start, RECORD_COMMAND, RECORD_COMMAND_LENGTH) &&
             (behind == end || isBlank(text[behind]))) {
             words.assign(text + behind, end - behind);
             return true;
@@ -285,7 +286,8 @@ std::string recordedOptionsLine(const Options& options) {
     line += options.model85 ? " -85" : " -87";
     line += options.isRom ? formatText(" -a%d", options.baseIndex + 1) : std::string(" -b");
     if (options.systemGlobals) line += " " + spelledOption(LONG_SYSTEM_GLOBALS);
-    if (!options.globalsFile.empty()) line += " " + spelledOption(LONG_GLOBALS) + "=" + quotedValue(options.globalsFile);
+    if (!options.globalsFile.empty())
+        line += " " + spelledOption(LONG_GLOBALS) + "=" + quotedValue(options.globalsFile);
     if (options.analyze)
         line += " " + spelledOption(LONG_ANALYZE);
     else if (options.labelTargets)
@@ -306,11 +308,13 @@ void takeRecordedOptions(const char* text, size_t length, Run& run) {
     Options& options = run.options;
     if (!recorded.model.empty()) {
         const bool model85 = recorded.model == "-85";
-        if (!run.given.model.empty() && options.model85 != model85) contradicted(run, recorded.model, run.given.model);
+        if (!run.given.model.empty() && options.model85 != model85)
+            contradicted(run, recorded.model, run.given.model);
         options.model85 = model85;
     }
     if (!recorded.window.empty()) {
-        const bool same = options.isRom == recorded.isRom && (!options.isRom || options.baseIndex == recorded.baseIndex);
+        const bool same =
+            options.isRom == recorded.isRom && (!options.isRom || options.baseIndex == recorded.baseIndex);
         if (!run.given.window.empty() && !same) contradicted(run, recorded.window, run.given.window);
         if (run.given.window.empty()) {
             options.isRom = recorded.isRom;

@@ -124,7 +124,8 @@ int runKorvand(int argc, char** argv, Run& run, FileLock& lock) {
     readCommandLine(argc, argv, run);
     run.listingName = withExtension(run.listingName, ".lst");
     EarlierListing earlier = readEarlierListing(run, lock);
-    if (earlier.result == READ_OK) takeRecordedOptions(earlier.contents.data.get(), earlier.contents.length, run);
+    if (earlier.result == READ_OK)
+        takeRecordedOptions(earlier.contents.data.get(), earlier.contents.length, run);
     loadImage(run.inputName, run.options, run.image);
 
     readRunGlobals(run);
