@@ -178,10 +178,11 @@ void warnOfRefusedName(const Reader& reader, int lineNumber, std::string_view ty
     report(MESSAGE_NAME_REFUSED, lineNumber, std::string(typed).c_str(), what);
 }
 
-// A refused label of the label column stays on its line, as the start of the line's
-// end-of-line comment; the comment the line had follows after a blank. Cut where every
-// comment is cut, so that the next run reads back the same text.
-std::string refusedLabelComment(std::string_view typed, std::string_view comment) {
+// A word of the label area that is not taken (a refused label, or a word before no item of
+// the line) stays on its line, as the start of the line's end-of-line comment; the comment
+// the line had follows after a blank. Cut where every comment is cut, so that the next run
+// reads back the same text.
+std::string keptWordComment(std::string_view typed, std::string_view comment) {
     std::string text(typed);
     if (!comment.empty()) {
         text += ' ';
@@ -259,7 +260,7 @@ void readCodeLine(Reader& reader, int lineNumber, const char* line, const char* 
     if (reader.options.deleteComments) comment = std::string_view();
     std::string kept;
     if (!typed.empty()) {
-        kept = refusedLabelComment(typed, comment);
+        kept = keptWordComment(typed, comment);
         comment = kept;
     }
 
