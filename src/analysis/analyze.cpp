@@ -13,6 +13,7 @@
 #include "analysis/flow.h"
 #include "analysis/inline_parameters.h"
 #include "analysis/target_labels.h"
+#include "analysis/user_work.h"
 #include "disasm/body_pass.h"
 #include "inputs/header_tables.h"
 
@@ -31,6 +32,7 @@ struct Analysis {
     bool hasHeader = false;
     std::vector<InlineRoutine> routines; // the routines whose calls carry in-line parameters
     FlowCache& cache;
+    const UserWork& user; // what the user wrote in the listing analysed again (or nothing)
 };
 
 uint32_t addressOf(const ProgramImage& image, int64_t offset) {
@@ -62,11 +64,12 @@ std::vector<PathStart> globalEntries(DecodeInputs& inputs, int64_t first) {
         if (name.empty() || name.size() > longest || countLabel(inputs.annotations, name.c_str()) > 0) continue;
         if (record != nullptr && record->label[0] != '\0') continue;
         if (record == nullptr) {
-            insertAnnotation(inputs.annotations, inputs.options, KIND_LAB, 0, name.c_str(),
-                             addressKey(addressOf(image, offset)), nullptr, 0);
+            record = insertAnnotation(inputs.annotations, inputs.options, KIND_LAB, 0, name.c_str(),
+                                      addressKey(addressOf(image, offset)), nullptr, 0);
         } else {
             setLabel(inputs.annotations, *record, name.c_str());
         }
+        if (record != nullptr) record->made |= MADE_LABEL;
     }
     return starts;
 }
@@ -120,12 +123,14 @@ std::vector<int64_t> findEntries(Analysis& a) {
     return entries;
 }
 
-// The flow from the entry points, then from the globals inside the image. The system's
-// globals inside a system ROM are its routines' entry points (or tables), which no path may
-// run across; inside an option ROM's window they may belong to another ROM. Either way a
-// global counts only where its paths agree with the rest.
+// The flow from the user's code regions (which no path may run across), from the entry
+// points, then from the globals inside the image. The system's globals inside a system ROM
+// are its routines' entry points (or tables), which no path may run across; inside an
+// option ROM's window they may belong to another ROM. Either way a global counts only
+// where its paths agree with the rest.
 void followEntries(Analysis& a, const std::vector<int64_t>& entries) {
     DecodeInputs& inputs = a.inputs;
+    followFlow(inputs, a.routines, a.map, a.cache, userCodeStarts(a.user), false);
     const bool systemRom = inputs.options.isRom && inputs.image.base < OPTION_ROM_BASE;
     const std::vector<PathStart> globals = routineGlobals(inputs, a.routines, a.map, a.cache, startsAt(entries),
                                                           globalEntries(inputs, a.first), systemRom);
@@ -153,6 +158,26 @@ void findUnreachedCode(Analysis& a) {
     std::vector<PathStart> calls = startsAt(freeParameterCalls(inputs, a.map, a.routines));
     for (PathStart& call : calls) call.callOnly = true;
     followFlow(inputs, a.routines, a.map, a.cache, calls, true);
+}
+
+// The user's labels on bytes that no path reaches: code that only the user knows is
+// reached (through a table or an address the flow cannot read), where its paths agree with
+// the rest. A label on what the bytes' classification makes text or a table of words names
+// the data; on bytes it would leave as they decode or as BYT, it is an entry.
+void followUserLabels(Analysis& a) {
+    std::vector<PathStart> starts = userLabelStarts(a.user, a.map);
+    if (starts.empty()) return;
+    ImageMap classified = a.map;
+    classifyFreeBytes(a.inputs, classified);
+    std::erase_if(starts, [&](const PathStart& start) {
+        int64_t item = start.offset;
+        while (item > 0 && classified.role[static_cast<size_t>(item)] == ROLE_DATA &&
+               !classified.itemStart[static_cast<size_t>(item)])
+            --item;
+        const size_t at = static_cast<size_t>(item);
+        return classified.role[at] == ROLE_DATA && classified.dataKind[at] != KIND_BYT;
+    });
+    followFlow(a.inputs, a.routines, a.map, a.cache, starts, true);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -184,6 +209,7 @@ void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
     for (int64_t target : targets) {
         if (!inImage(map, target)) continue;
         const size_t at = static_cast<size_t>(target);
+        if (map.userRegion[at] == USER_DATA) continue; // the user's data stands as written
         if (map.role[at] == ROLE_FREE) {
             map.isTarget[at] = true;
             continue;
@@ -208,45 +234,97 @@ void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
 // ---------------------------------------------------------------------------------------
 // Step 4: the records
 
-// Gives the address the region kind (and count and ROM flag), on its record or a new one.
-void setRegion(DecodeInputs& inputs, int64_t offset, AnnotationKind kind, uint16_t count, bool ofRom) {
+// Gives the address the region kind (and count and ROM flag), on its record or a new one;
+// none inside a region the user wrote.
+void setRegion(DecodeInputs& inputs, const ImageMap& map, int64_t offset, AnnotationKind kind, uint16_t count,
+               bool ofRom) {
+    if (inImage(map, offset) && map.userRegion[static_cast<size_t>(offset)] != USER_NONE) return;
     const uint32_t key = addressKey(addressOf(inputs.image, offset));
     const uint8_t romFlag = ofRom ? FLAG_DEF_ROM : 0;
     Annotation* record = findAtKey(inputs.annotations, key);
     if (record == nullptr) {
-        insertAnnotation(inputs.annotations, inputs.options, kind, romFlag, "", key, nullptr, count);
+        record = insertAnnotation(inputs.annotations, inputs.options, kind, romFlag, "", key, nullptr, count);
+        if (record != nullptr) record->made |= MADE_REGION;
         return;
     }
+    if (hasUserRegion(*record)) return;
     record->kind = kind;
     record->aux = count;
     record->flags = static_cast<uint8_t>((record->flags & ~FLAG_DEF_ROM) | romFlag);
+    record->made |= MADE_REGION;
 }
 
-// The record at the address, a bare holder when it has none.
-Annotation* recordAt(DecodeInputs& inputs, int64_t offset) {
+// Sets the register pointer that the flow carries into the line at the offset, on its
+// record (a bare holder when it has none), unless the user assumes one there. Returns
+// whether it changed.
+bool assumePointer(DecodeInputs& inputs, int64_t offset, bool isArp, uint8_t value) {
     const uint32_t key = addressKey(addressOf(inputs.image, offset));
     Annotation* record = findAtKey(inputs.annotations, key);
-    if (record == nullptr) record = insertAnnotation(inputs.annotations, inputs.options, KIND_LAB, 0, "", key, nullptr, 0);
-    return record;
+    const uint8_t part = isArp ? MADE_ARP : MADE_DRP;
+    if (record != nullptr) {
+        const uint8_t pointer = isArp ? record->assumedArp : record->assumedDrp;
+        if (pointer == value || (pointer != REGISTER_NOT_ASSUMED && !(record->made & part))) return false;
+    } else {
+        record = insertAnnotation(inputs.annotations, inputs.options, KIND_LAB, 0, "", key, nullptr, 0);
+        if (record == nullptr) return false;
+    }
+    (isArp ? record->assumedArp : record->assumedDrp) = value;
+    record->made |= part;
+    return true;
+}
+
+// Where a region the user wrote ends and the analysis's bytes begin, a data item that runs
+// on from inside the user's region starts again as bytes, so that a directive of the
+// analysis's can end the user's region there.
+void cutItemsAtUserRegionEnds(ImageMap& map, int64_t first) {
+    for (int64_t o = first > 0 ? first : 1; o < map.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        if (map.userRegion[at] != USER_NONE || map.userRegion[at - 1] == USER_NONE) continue;
+        if (map.role[at] != ROLE_DATA || map.itemStart[at]) continue;
+        int64_t start = o;
+        while (start > 0 && !map.itemStart[static_cast<size_t>(start)]) --start;
+        int64_t end = o;
+        while (end < map.size && map.role[static_cast<size_t>(end)] == ROLE_DATA && (end == o || !map.itemStart[static_cast<size_t>(end)])) ++end;
+        map.dataCount[static_cast<size_t>(start)] = static_cast<uint16_t>(o - start);
+        map.itemStart[at] = true;
+        map.dataKind[at] = KIND_BYT;
+        map.dataCount[at] = static_cast<uint16_t>(end - o);
+        map.definitionOfRom[at] = false;
+    }
 }
 
 // The region records of the map: a .cod where code (reached, or left to decode as today)
-// follows data or a lone prefix or starts the body, a .drp where lone prefixes start, and
-// each data item's directive.
+// follows data or a lone prefix or starts the body or ends a region the user wrote, a .drp
+// where lone prefixes start, and each data item's directive. Inside the user's regions
+// there are none.
 void writeRegions(DecodeInputs& inputs, const ImageMap& map, int64_t first) {
     for (int64_t o = first; o < map.size; ++o) {
         const size_t at = static_cast<size_t>(o);
-        const bool afterData = o == first || map.role[at - 1] == ROLE_DATA;
+        if (map.userRegion[at] != USER_NONE) continue;
+        const bool afterData = o == first || map.role[at - 1] == ROLE_DATA || map.userRegion[at - 1] != USER_NONE;
         if (map.role[at] == ROLE_DATA) {
             if (map.itemStart[at])
-                setRegion(inputs, o, static_cast<AnnotationKind>(map.dataKind[at]), map.dataCount[at], map.definitionOfRom[at]);
+                setRegion(inputs, map, o, static_cast<AnnotationKind>(map.dataKind[at]), map.dataCount[at],
+                          map.definitionOfRom[at]);
         } else if (map.lonePrefix[at]) {
             // A prefix that a path jumps past is an item of its own, as .drp makes it.
-            if (o == first || !map.lonePrefix[at - 1]) setRegion(inputs, o, KIND_DRP, 0, false);
-        } else if ((afterData || (o > first && map.lonePrefix[at - 1])) && (map.role[at] == ROLE_FREE || map.itemStart[at])) {
-            setRegion(inputs, o, KIND_COD, 0, false);
+            if (o == first || !map.lonePrefix[at - 1]) setRegion(inputs, map, o, KIND_DRP, 0, false);
+        } else if ((afterData || (o > first && map.lonePrefix[at - 1])) &&
+                   (map.role[at] == ROLE_FREE || map.itemStart[at] || map.userRegion[at - 1] != USER_NONE)) {
+            setRegion(inputs, map, o, KIND_COD, 0, false);
         }
     }
+}
+
+// Labels the targets, as the analysis's own; inside the user's data only on a record that
+// is there already (a new one would end a data item and start a line).
+int labelTargetsOutsideUserData(DecodeInputs& inputs, const ImageMap& map, std::vector<uint16_t> targets) {
+    std::erase_if(targets, [&](uint16_t address) {
+        const int64_t offset = static_cast<int64_t>(address) - static_cast<int64_t>(inputs.image.base);
+        return inImage(map, offset) && map.userRegion[static_cast<size_t>(offset)] == USER_DATA &&
+               findAtKey(inputs.annotations, addressKey(address)) == nullptr;
+    });
+    return labelTargets(inputs.annotations, inputs.options, inputs.image, inputs.globals, targets, MADE_LABEL);
 }
 
 // Labels every entry point and every target of the flow that starts a line of its own.
@@ -256,7 +334,7 @@ int labelFlowTargets(DecodeInputs& inputs, const ImageMap& map) {
         const size_t at = static_cast<size_t>(o);
         if (map.isTarget[at] && map.itemStart[at]) targets.push_back(static_cast<uint16_t>(addressOf(inputs.image, o)));
     }
-    return labelTargets(inputs.annotations, inputs.options, inputs.image, inputs.globals, targets);
+    return labelTargetsOutsideUserData(inputs, map, std::move(targets));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -295,18 +373,19 @@ bool settleOnce(DecodeInputs& inputs, ImageMap& map, int64_t first) {
         // A reached instruction: the register pointers the flow carries into it.
         bool assumed = false;
         if (map.drp[at] != REGISTER_UNKNOWN && map.drp[at] != line.before.drp) {
-            if (Annotation* record = recordAt(inputs, line.first)) record->assumedDrp = map.drp[at];
             assumed = true;
+            if (assumePointer(inputs, line.first, false, map.drp[at])) changed = true;
         }
         if (map.arp[at] != REGISTER_UNKNOWN && map.arp[at] != line.before.arp) {
-            if (Annotation* record = recordAt(inputs, line.first)) record->assumedArp = map.arp[at];
             assumed = true;
+            if (assumePointer(inputs, line.first, true, map.arp[at])) changed = true;
         }
-        changed = changed || assumed;
-        // Its length, where the pointers do not give it: the literal's count on its .cod.
+        // Its length, where the pointers do not give it: the literal's count on its .cod
+        // (none inside the user's code, which decodes as the user's records say).
         const int64_t literal = map.codeLength[at] - line.prefixBytes - 1;
-        if (!assumed && line.next - line.first != map.codeLength[at] && literal >= 1 && literal <= 8) {
-            setRegion(inputs, line.first, KIND_COD, static_cast<uint16_t>(literal), false);
+        if (!assumed && line.next - line.first != map.codeLength[at] && literal >= 1 && literal <= 8 &&
+            map.userRegion[at] == USER_NONE) {
+            setRegion(inputs, map, line.first, KIND_COD, static_cast<uint16_t>(literal), false);
             changed = true;
         }
     }
@@ -321,7 +400,9 @@ bool settleOnce(DecodeInputs& inputs, ImageMap& map, int64_t first) {
         // A line that starts outside the image (a wrapped or shortened body) has no bytes here to mark.
         if (!inImage(map, from)) continue;
         if (map.role[static_cast<size_t>(from)] == ROLE_CODE && map.itemStart[static_cast<size_t>(from)]) continue;
-        setRegion(inputs, from, KIND_BYT, static_cast<uint16_t>(o - from), false);
+        // The user's regions decode as the user wrote them.
+        if (map.userRegion[static_cast<size_t>(from)] != USER_NONE || map.userRegion[at] != USER_NONE) continue;
+        setRegion(inputs, map, from, KIND_BYT, static_cast<uint16_t>(o - from), false);
         for (int64_t b = from; b < o; ++b) {
             map.role[static_cast<size_t>(b)] = ROLE_DATA;
             map.itemStart[static_cast<size_t>(b)] = b == from;
@@ -329,9 +410,10 @@ bool settleOnce(DecodeInputs& inputs, ImageMap& map, int64_t first) {
         map.dataKind[static_cast<size_t>(from)] = KIND_BYT;
         map.dataCount[static_cast<size_t>(from)] = static_cast<uint16_t>(o - from);
         if (map.role[at] == ROLE_DATA && map.itemStart[at]) {
-            setRegion(inputs, o, static_cast<AnnotationKind>(map.dataKind[at]), map.dataCount[at], map.definitionOfRom[at]);
+            setRegion(inputs, map, o, static_cast<AnnotationKind>(map.dataKind[at]), map.dataCount[at],
+                      map.definitionOfRom[at]);
         } else {
-            setRegion(inputs, o, KIND_COD, 0, false);
+            setRegion(inputs, map, o, KIND_COD, 0, false);
         }
         changed = true;
     }
@@ -339,19 +421,19 @@ bool settleOnce(DecodeInputs& inputs, ImageMap& map, int64_t first) {
 }
 
 // Labels the targets of the body's lines at line starts, as --label-targets does.
-int labelBodyTargets(DecodeInputs& inputs, int64_t first) {
+int labelBodyTargets(DecodeInputs& inputs, const ImageMap& map, int64_t first) {
     LineReferences references;
     collectReferences(inputs, addressOf(inputs.image, first), references);
     const uint32_t end = inputs.image.base + inputs.image.size;
     BodyTargets targets = findBodyTargets(references, addressOf(inputs.image, first), end);
-    return labelTargets(inputs.annotations, inputs.options, inputs.image, inputs.globals, targets.atLineStart);
+    return labelTargetsOutsideUserData(inputs, map, std::move(targets.atLineStart));
 }
 
 // Settles the records with the map, labelling the body's targets, until nothing changes.
 void settle(DecodeInputs& inputs, ImageMap& map, int64_t first) {
     for (int round = 0; round < MOST_SETTLING_ROUNDS; ++round) {
         bool changed = settleOnce(inputs, map, first);
-        if (labelBodyTargets(inputs, first) > 0) changed = true;
+        if (labelBodyTargets(inputs, map, first) > 0) changed = true;
         if (!changed) break;
     }
 }
@@ -377,10 +459,16 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
 }
 
 ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache) {
+    const UserWork none;
+    return analyzeImage(inputs, cache, none);
+}
+
+ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache, const UserWork& user) {
     const ProgramImage& image = inputs.image;
-    Analysis a{inputs, makeImageMap(image.size), 0, {}, false, {}, cache};
+    Analysis a{inputs, makeImageMap(image.size), 0, {}, false, {}, cache, user};
     a.first = static_cast<int64_t>(bodyStart(image, inputs.options.isRom)) - static_cast<int64_t>(image.base);
     for (int64_t o = 0; o < a.first && inImage(a.map, o); ++o) a.map.role[static_cast<size_t>(o)] = ROLE_DATA;
+    markUserRegions(user, a.map);
     a.hasHeader = findHeaderTables(image, inputs.options, a.header);
 
     // 1. The entry points and the flow from them.
@@ -389,10 +477,12 @@ ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache) {
     if (a.hasHeader) markRoutinePrefixes(image, a.header, a.map);
     markChecksums(image, a.map);
     findUnreachedCode(a);
+    followUserLabels(a);
     classifyFreeBytes(inputs, a.map);
     // 3. Lines start at every target.
     startLinesAtTargets(inputs, a.map);
     // 4. The records, and a label for every target of the flow.
+    cutItemsAtUserRegionEnds(a.map, a.first);
     writeRegions(inputs, a.map, a.first);
     labelFlowTargets(inputs, a.map);
     // 5. Settling.
@@ -403,6 +493,7 @@ ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache) {
     collectReferences(inputs, addressOf(inputs.image, a.first), references);
     if (bytesWhereLinesMiss(inputs, a.map, references)) {
         startLinesAtTargets(inputs, a.map);
+        cutItemsAtUserRegionEnds(a.map, a.first);
         writeRegions(inputs, a.map, a.first);
         settle(inputs, a.map, a.first);
     }

@@ -25,3 +25,8 @@ ImageMap analyzeImage(DecodeInputs& inputs);
 // The same with the flow's cache given: its keepProofs is followed, and its counts show the
 // walks' work.
 ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache);
+// The analysis of a listing analysed again: the user's work (taken out of the list before,
+// user_work.h) stands as written, and its code regions and labelled code lines are
+// followed too.
+struct UserWork;
+ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache, const UserWork& user);

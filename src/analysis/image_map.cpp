@@ -17,6 +17,7 @@ ImageMap makeImageMap(int64_t size) {
     map.drp.assign(n, REGISTER_UNKNOWN);
     map.isTarget.assign(n, false);
     map.pinned.assign(n, false);
+    map.userRegion.assign(n, USER_NONE);
     return map;
 }
 

@@ -16,6 +16,14 @@ enum ByteRole : uint8_t {
     ROLE_DATA,      // part of a data item
 };
 
+// Whose region covers a byte: the analysis's own, or one that the user wrote in the
+// listing that a later --analyze reads (its code or data, as the user's directive says).
+enum UserRegionKind : uint8_t {
+    USER_NONE,
+    USER_CODE,
+    USER_DATA,
+};
+
 // The state of one byte of the map, as it stood before a walk on trial changed it.
 struct SavedByte {
     int64_t offset = 0;
@@ -65,6 +73,10 @@ struct ImageMap {
     // An entry point that no instruction may run across (the header's routines, the
     // vectors, a system ROM's globals): a path that would, ends before it.
     std::vector<bool> pinned;
+    // The user's regions (UserRegionKind of each byte): the analysis writes no region of its
+    // own inside one, and no new record inside the user's data. Set before the flow, never
+    // changed by a walk.
+    std::vector<uint8_t> userRegion;
     MapUndo undo;
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <map>
+#include <string_view>
 
 #include "base/console.h"
 #include "disasm/body_pass.h"
@@ -40,7 +41,11 @@ std::map<uint16_t, std::string> routineNames(const AnnotationList& list, const O
     const size_t length = labelLength(options);
     auto name = [&](int word, const std::string& keyword, bool parse) {
         const Annotation* record = findAtKey(list, addressKey(static_cast<uint32_t>(word)));
-        if (record == nullptr || record->comment.substr(0, keyword.size()) != keyword) return;
+        // A listing's line keeps no blanks at its end, so neither does the comment read
+        // back from it (" IS " comes back as " IS").
+        std::string_view seeded = keyword;
+        while (!seeded.empty() && seeded.back() == ' ') seeded.remove_suffix(1);
+        if (record == nullptr || record->comment.substr(0, seeded.size()) != seeded) return;
         std::string label = keywordLabel(keyword, parse, length);
         if (label.empty()) return;
         uint16_t routine = imageWord(image, static_cast<int64_t>(word) - static_cast<int64_t>(image.base));
@@ -92,7 +97,7 @@ std::string uniqueLabel(const AnnotationList& list, const GlobalTable& globals,
 }
 
 int labelTargets(AnnotationList& list, const Options& options, const ProgramImage& image,
-                 const GlobalTable& globals, const std::vector<uint16_t>& targets) {
+                 const GlobalTable& globals, const std::vector<uint16_t>& targets, uint8_t made) {
     const std::map<uint16_t, std::string> routines = routineNames(list, options, image);
     const size_t length = labelLength(options);
     int given = 0;
@@ -107,9 +112,10 @@ int labelTargets(AnnotationList& list, const Options& options, const ProgramImag
         if (label.empty()) continue;
         if (record != nullptr) {
             setLabel(list, *record, label.c_str());
-        } else if (insertAnnotation(list, options, KIND_LAB, 0, label.c_str(), key, nullptr, 0) == nullptr) {
+        } else if ((record = insertAnnotation(list, options, KIND_LAB, 0, label.c_str(), key, nullptr, 0)) == nullptr) {
             continue;
         }
+        record->made |= made;
         ++given;
     }
     return given;
@@ -121,7 +127,8 @@ void labelEveryTarget(DecodeInputs& inputs) {
     keepBody(inputs, bodyStart(image, inputs.options.isRom), image.base + image.size, body);
     for (;;) {
         std::vector<uint16_t> targets = newTargets(body, inputs.annotations);
-        if (labelTargets(inputs.annotations, inputs.options, image, inputs.globals, targets) == 0) break;
+        const uint8_t made = inputs.options.analyze ? MADE_LABEL : 0;
+        if (labelTargets(inputs.annotations, inputs.options, image, inputs.globals, targets, made) == 0) break;
         // A target that got no label (every variant of its name taken) decodes as before.
         std::erase_if(targets, [&](uint16_t target) { return labelledAt(inputs.annotations, target) == nullptr; });
         decodeAgainAt(inputs, body, targets);

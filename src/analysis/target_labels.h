@@ -36,12 +36,14 @@ std::string uniqueLabel(const AnnotationList& list, const GlobalTable& globals,
 // Gives each address of `targets` (ascending, no repeats) that has no label a unique one:
 // the keyword name where the keyword table names the routine there (the seeded keyword is
 // still the comment of its runtime or parse-table word), otherwise the address name. The
-// label goes to the address's record, or a new label record. Returns how many were given.
+// label goes to the address's record, or a new label record, with the `made` bits (the
+// analysis's own: MADE_LABEL). Returns how many were given.
 int labelTargets(AnnotationList& list, const Options& options, const ProgramImage& image,
-                 const GlobalTable& globals, const std::vector<uint16_t>& targets);
+                 const GlobalTable& globals, const std::vector<uint16_t>& targets, uint8_t made = 0);
 
 // --label-targets: labels every address of the body that a line refers to and that starts
 // a line, until no new one appears (a label changes how the lines after it decode, so it
 // may expose new targets); only the lines a new label changes are decoded again. Then
-// warns, unless warnings are off, of the targets that fall inside a line.
+// warns, unless warnings are off, of the targets that fall inside a line. In an analysed
+// listing the labels are the analysis's own, which the next --analyze gives again.
 void labelEveryTarget(DecodeInputs& inputs);

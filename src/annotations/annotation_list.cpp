@@ -273,3 +273,20 @@ const Annotation* labelledAt(const AnnotationList& list, uint32_t address) {
     const Annotation* record = findAtKey(list, addressKey(address));
     return record != nullptr && record->label[0] != 0 ? record : nullptr;
 }
+
+void removeAnnotation(AnnotationList& list, Annotation& record) {
+    unfileLabel(list, &record);
+    if (isSymbol(record)) forget(list.symbols, &record);
+    const uint32_t address = keyAddress(record.key);
+    if (!list.lastAt.empty() && list.lastAt[address] == &record) {
+        Annotation* before = record.prev;
+        const bool sameAddress = before != nullptr && keyAddress(before->key) == address;
+        list.lastAt[address] = sameAddress ? before : nullptr;
+        if (!sameAddress) list.occupied[address / BITS] &= ~(uint64_t(1) << (address % BITS));
+    }
+    if (record.prev != nullptr) record.prev->next = record.next;
+    else list.head = record.next;
+    if (record.next != nullptr) record.next->prev = record.prev;
+    else list.tail = record.prev;
+    record.next = record.prev = nullptr;
+}

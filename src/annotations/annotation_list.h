@@ -39,6 +39,18 @@ enum : uint8_t {
     FLAG_GTO = 0x40,
 };
 
+// What of a record the analysis made (Annotation::made): the next --analyze decides those
+// parts again, and leaves the rest, which the user wrote or changed, as it is. The dump
+// marks each such part's dot command with '*' in place of the blank after its keyword.
+enum : uint8_t {
+    MADE_REGION = 0x01,  // its region directive (kind, count, ROM flag)
+    MADE_LABEL = 0x02,
+    MADE_ARP = 0x04,     // the register pointers assumed at its line
+    MADE_DRP = 0x08,
+    MADE_COMMENT = 0x10, // a full-line comment's text
+};
+constexpr char MADE_MARK = '*';
+
 constexpr int NAME_MAX_LENGTH = 8;
 constexpr uint8_t REGISTER_NOT_ASSUMED = 0xFF;
 constexpr size_t RECORDS_PER_BLOCK = 1024;
@@ -78,6 +90,7 @@ struct Annotation {
     // (".arp A n", ".drp A n"); REGISTER_NOT_ASSUMED where nothing says so.
     uint8_t assumedArp = REGISTER_NOT_ASSUMED;
     uint8_t assumedDrp = REGISTER_NOT_ASSUMED;
+    uint8_t made = 0;                          // MADE_ bits
     uint32_t key = 0;                          // address<<16 | seq
     // Insertion order, to order records with equal keys (32 bits: memory would run out
     // long before a listing made four thousand million records).
@@ -147,6 +160,13 @@ inline bool comesFirst(const Annotation* a, const Annotation* b) {
     return a->key != b->key ? a->key < b->key : a->serial < b->serial;
 }
 
+// The kinds that a region directive gives (.cod, .byt, .asc, .asp, .bsz, .def, .drp).
+inline bool isRegionKind(AnnotationKind kind) { return kind <= KIND_DEF || kind == KIND_DRP; }
+// Whether the record carries a region directive that the user wrote (not the analysis).
+inline bool hasUserRegion(const Annotation& record) {
+    return isRegionKind(record.kind) && !(record.made & MADE_REGION);
+}
+
 // DAD and EQU symbols: records that name a value rather than annotate an address.
 inline bool isSymbol(const Annotation& record) { return record.kind == KIND_DAD || record.kind == KIND_EQU; }
 
@@ -176,6 +196,9 @@ Annotation* findAtKey(const AnnotationList& list, uint32_t key);
 
 // What findAtKey(list, addressKey(address)) finds, when it carries a label; else none.
 const Annotation* labelledAt(const AnnotationList& list, uint32_t address);
+
+// Takes the record out of the list and its indexes (its memory stays with the list).
+void removeAnnotation(AnnotationList& list, Annotation& record);
 
 // Copies at most 8 characters of `text` into a name field.
 void copyName(char (&field)[NAME_MAX_LENGTH + 1], const char* text);

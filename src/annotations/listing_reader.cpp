@@ -63,6 +63,7 @@ struct Reader {
         uint32_t address;
         bool isArp;
         uint8_t number;
+        bool made; // by the analysis: the user's own line for the pointer wins
     };
     std::vector<Assumed> assumed = {};
 };
@@ -288,19 +289,21 @@ uint32_t nextCommentKey(uint32_t key) { return keySeq(key) >= SEQ_COMMENT_LAST ?
 
 // Adds a full-line comment with this key, its line number the key's seq, to the list and
 // to the reader's index of comments.
-void addComment(Reader& reader, uint32_t key, std::string_view text) {
+Annotation* addComment(Reader& reader, uint32_t key, std::string_view text) {
     uint16_t number = static_cast<uint16_t>(key & SEQ_COMMENT_LAST);
-    if (!insert(reader, KIND_COM, 0, "", key, text, number)) return;
+    Annotation* record = insert(reader, KIND_COM, 0, "", key, text, number);
+    if (record == nullptr) return nullptr;
     // Equal keys stand in insertion order, so the newest of the highest key is the last.
     uint32_t& last = reader.lastCommentKey[keyAddress(key)];
     if (last == NO_COMMENT || key >= last) last = key;
+    return record;
 }
 
 // Adds a full-line comment before the code line at the address, after the full-line
 // comments it has (its line number the first free one after theirs).
-void addLastComment(Reader& reader, uint32_t address, std::string_view text) {
+Annotation* addLastComment(Reader& reader, uint32_t address, std::string_view text) {
     uint32_t last = reader.lastCommentKey[keyAddress(keyAt(address, 0))];
-    addComment(reader, last == NO_COMMENT ? keyAt(address, 0) : nextCommentKey(last), text);
+    return addComment(reader, last == NO_COMMENT ? keyAt(address, 0) : nextCommentKey(last), text);
 }
 
 // Where the first line after the one just read starts whose very first character is a
@@ -400,33 +403,45 @@ void readSymbolLine(Reader& reader, int lineNumber, const char* start) {
 }
 
 // .com: a full-line comment before the code line at the address, unless one with this
-// line number is already there; it goes after the address's last full-line comment.
+// line number is already there; it goes after the address's last full-line comment. A
+// comment the analysis made (.com*) stays its own where the body shows its text as it was
+// written; a comment line of the body with other text is the user's.
 void applyComment(Reader& reader, const DotLine& dot) {
     uint32_t last = reader.lastCommentKey[keyAddress(keyAt(dot.address, 0))];
     bool numberTaken = last != NO_COMMENT && dot.number >= 0 &&
                        static_cast<uint32_t>(dot.number) <= SEQ_COMMENT_LAST &&
                        commentKeyTaken(reader, keyAt(dot.address, static_cast<uint32_t>(dot.number)));
-    if (numberTaken) return;
-    addLastComment(reader, dot.address, dotText(dot));
+    if (numberTaken) {
+        if (!dot.made) return;
+        Annotation* shown = findAtKey(reader.annotations, keyAt(dot.address, static_cast<uint32_t>(dot.number)));
+        if (shown != nullptr && shown->kind == KIND_COM && shown->comment == dotText(dot)) shown->made |= MADE_COMMENT;
+        return;
+    }
+    Annotation* record = addLastComment(reader, dot.address, dotText(dot));
+    if (record != nullptr && dot.made) record->made |= MADE_COMMENT;
 }
 
 // .lab: a label for the address, unless its line has one already (the body's label comes
 // first). A label that could not come back is not taken: the command stays, as typed, a
-// full-line comment before the address's line.
+// full-line comment before the address's line. A label the analysis made (.lab*) stays its
+// own only as long as the body shows it unchanged: a label typed over it is the user's.
 void applyLabel(Reader& reader, const DotLine& dot) {
     uint32_t key = addressKey(dot.address);
     Annotation* record = findAtKey(reader.annotations, key);
-    if (record != nullptr && record->label[0] != '\0') return;
     const Name name = dotName(dot);
+    if (record != nullptr && record->label[0] != '\0') {
+        if (dot.made && std::strcmp(record->label, name.text) == 0) record->made |= MADE_LABEL;
+        return;
+    }
     if (name.empty()) return; // an empty record would shape the body unseen
     if (!readsBackAsName(name)) {
         warnOfRefusedName(reader, dot.lineNumber, name.text, "label");
         addLastComment(reader, dot.address, typedLine(dot));
-    } else if (record == nullptr) {
-        insert(reader, KIND_LAB, 0, name.text, key, "", 0);
-    } else {
-        giveLabel(reader, *record, name);
+        return;
     }
+    if (record == nullptr) record = insert(reader, KIND_LAB, 0, name.text, key, "", 0);
+    else giveLabel(reader, *record, name);
+    if (record != nullptr && dot.made) record->made |= MADE_LABEL;
 }
 
 constexpr uint8_t FORCED_NAME_FLAGS = FLAG_FEQ | FLAG_FDA | FLAG_FGL;
@@ -461,19 +476,30 @@ void applyForcedName(Reader& reader, const DotLine& dot, uint32_t key, uint8_t f
     setForcedName(*record, forced);
 }
 
+// Whether a region directive the analysis made gives way at the record: the user's own
+// directive at the address wins, whether it stands before or after the analysis's.
+bool yieldsTo(const Annotation& record, bool made) { return made && hasUserRegion(record); }
+
+void markRegion(Annotation& record, bool made) {
+    record.made = static_cast<uint8_t>(made ? record.made | MADE_REGION : record.made & ~MADE_REGION);
+}
+
 // A region directive: sets the kind (and count) of the record at the address, or adds one.
 // A record that is no longer a definition word loses the definition's ROM flag, which only
 // a .def line can carry into the next listing.
-void applyRegion(Reader& reader, uint32_t key, AnnotationKind kind, bool hasCount, int32_t count) {
+void applyRegion(Reader& reader, uint32_t key, AnnotationKind kind, bool hasCount, int32_t count, bool made) {
     Annotation* record = findAtKey(reader.annotations, key);
     uint16_t aux = hasCount ? static_cast<uint16_t>(count) : 0;
     if (record == nullptr) {
-        insert(reader, kind, 0, "", key, "", aux);
+        record = insert(reader, kind, 0, "", key, "", aux);
+        if (record != nullptr) markRegion(*record, made);
         return;
     }
+    if (yieldsTo(*record, made)) return;
     record->kind = kind;
     record->flags &= static_cast<uint8_t>(~FLAG_DEF_ROM);
     if (hasCount) record->aux = aux;
+    markRegion(*record, made);
 }
 
 constexpr int32_t LAST_REGISTER = 077;
@@ -485,18 +511,23 @@ constexpr int32_t LAST_REGISTER = 077;
 // mean never depends on whether they come before or after these (a .gto makes a code region
 // where it finds no record). With any other number they are register prefix items, as
 // without one.
-void assumeRegister(Reader& reader, uint32_t address, bool isArp, int32_t number) {
-    reader.assumed.push_back({address, isArp, static_cast<uint8_t>(number)});
+void assumeRegister(Reader& reader, uint32_t address, bool isArp, int32_t number, bool made) {
+    reader.assumed.push_back({address, isArp, static_cast<uint8_t>(number), made});
 }
 
-// Sets the gathered pointers in the order read, so that the last line for a pointer wins.
+// Sets the gathered pointers in the order read, so that the last line for a pointer wins;
+// but one that the analysis made never wins over the user's own.
 void assumeRegisters(Reader& reader) {
     for (const Reader::Assumed& assumed : reader.assumed) {
         uint32_t key = addressKey(assumed.address);
         Annotation* record = findAtKey(reader.annotations, key);
         if (record == nullptr) record = insert(reader, KIND_LAB, 0, "", key, "", 0);
         if (record == nullptr) continue;
-        (assumed.isArp ? record->assumedArp : record->assumedDrp) = assumed.number;
+        uint8_t& pointer = assumed.isArp ? record->assumedArp : record->assumedDrp;
+        const uint8_t part = assumed.isArp ? MADE_ARP : MADE_DRP;
+        if (assumed.made && pointer != REGISTER_NOT_ASSUMED && !(record->made & part)) continue;
+        pointer = assumed.number;
+        record->made = static_cast<uint8_t>(assumed.made ? record->made | part : record->made & ~part);
     }
 }
 
@@ -507,15 +538,15 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
     case DOT_DIS:
         return;
     case DOT_BYT:
-        applyRegion(reader, key, KIND_BYT, true, dot.number);
+        applyRegion(reader, key, KIND_BYT, true, dot.number, dot.made);
         return;
     case DOT_ARP:
     case DOT_DRP:
         if (dot.hasNumber && dot.number >= 0 && dot.number <= LAST_REGISTER) {
-            assumeRegister(reader, dot.address, dot.command == DOT_ARP, dot.number);
+            assumeRegister(reader, dot.address, dot.command == DOT_ARP, dot.number, dot.made);
             return;
         }
-        applyRegion(reader, key, KIND_DRP, false, 0);
+        applyRegion(reader, key, KIND_DRP, false, 0, dot.made);
         return;
     case DOT_DEF: {
         // The whole flags byte is replaced, but only the ROM flag can be set this way: other
@@ -523,24 +554,27 @@ void applyDotLine(Reader& reader, const DotLine& dot) {
         uint8_t flags = static_cast<uint8_t>(dot.number) & FLAG_DEF_ROM;
         Annotation* record = findAtKey(list, key);
         if (record == nullptr) {
-            insert(reader, KIND_DEF, flags, "", key, "", 0);
-        } else {
+            record = insert(reader, KIND_DEF, flags, "", key, "", 0);
+        } else if (!yieldsTo(*record, dot.made)) {
             record->kind = KIND_DEF;
             record->flags = flags;
+        } else {
+            return;
         }
+        if (record != nullptr) markRegion(*record, dot.made);
         return;
     }
     case DOT_COD:
-        applyRegion(reader, key, KIND_COD, true, dot.number);
+        applyRegion(reader, key, KIND_COD, true, dot.number, dot.made);
         return;
     case DOT_ASC:
-        applyRegion(reader, key, KIND_ASC, true, dot.number);
+        applyRegion(reader, key, KIND_ASC, true, dot.number, dot.made);
         return;
     case DOT_ASP:
-        applyRegion(reader, key, KIND_ASP, false, 0);
+        applyRegion(reader, key, KIND_ASP, false, 0, dot.made);
         return;
     case DOT_BSZ:
-        applyRegion(reader, key, KIND_BSZ, true, dot.number);
+        applyRegion(reader, key, KIND_BSZ, true, dot.number, dot.made);
         return;
     case DOT_LAB:
         applyLabel(reader, dot);

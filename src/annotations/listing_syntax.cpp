@@ -182,6 +182,7 @@ bool parseDotLine(const char* start, DotLine& dot) {
     dot.start = start;
 
     const char* cursor = start + DOT_KEYWORD_LENGTH;
+    dot.made = *cursor == MADE_MARK;
     if (*cursor != '\0') ++cursor; // the separator, whatever it is
     dot.address = static_cast<uint32_t>(parseNumber(cursor));
     switch (found->operands) {

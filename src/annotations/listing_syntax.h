@@ -69,6 +69,9 @@ struct DotLine {
     uint32_t address = 0;
     int32_t number = 0; // count, value or line number
     bool hasNumber = false; // .arp and .drp: a register number follows the address
+    // A '*' in place of the blank after the keyword: the analysis made the command, and
+    // the next --analyze decides it again (the separator is any character otherwise).
+    bool made = false;
     int lineNumber = 0;
     const char* start = nullptr;   // its '.', in the listing's text (see typedLine)
     const char* operand = nullptr; // where its name or text operand begins

@@ -88,10 +88,15 @@ struct DotFields {
     char* end;
 };
 
-// The keyword, then the address after a blank.
-void startDot(DotFields& fields, const char* keyword, uint32_t address) {
+// What stands between a dot command's keyword and its address: a blank, or for what the
+// analysis made (and the next --analyze may decide again) a '*'.
+constexpr char DOT_SEPARATOR = ' ';
+char separatorFor(const Annotation& record, uint8_t part) { return record.made & part ? MADE_MARK : DOT_SEPARATOR; }
+
+// The keyword, then the address after the separator.
+void startDot(DotFields& fields, const char* keyword, uint32_t address, char separator = DOT_SEPARATOR) {
     std::memcpy(fields.text, keyword, DOT_KEYWORD_LENGTH);
-    fields.text[DOT_KEYWORD_LENGTH] = ' ';
+    fields.text[DOT_KEYWORD_LENGTH] = separator;
     fields.end = putOctal(fields.text + DOT_KEYWORD_LENGTH + 1, address);
 }
 
@@ -119,18 +124,19 @@ void writeDot(OutputFile& output, const DotFields& fields) {
 // have one.
 void writeRegionDirective(OutputFile& output, const Annotation& record) {
     const uint32_t address = keyAddress(record.key);
+    const char separator = separatorFor(record, MADE_REGION);
     DotFields fields;
     switch (record.kind) {
-    case KIND_COD: startDot(fields, ".cod", address); addNumber(fields, record.aux); break;
-    case KIND_BYT: startDot(fields, ".byt", address); addNumber(fields, record.aux); break;
-    case KIND_ASC: startDot(fields, ".asc", address); addNumber(fields, record.aux); break;
-    case KIND_ASP: startDot(fields, ".asp", address); break;
-    case KIND_BSZ: startDot(fields, ".bsz", address); addNumber(fields, record.aux); break;
+    case KIND_COD: startDot(fields, ".cod", address, separator); addNumber(fields, record.aux); break;
+    case KIND_BYT: startDot(fields, ".byt", address, separator); addNumber(fields, record.aux); break;
+    case KIND_ASC: startDot(fields, ".asc", address, separator); addNumber(fields, record.aux); break;
+    case KIND_ASP: startDot(fields, ".asp", address, separator); break;
+    case KIND_BSZ: startDot(fields, ".bsz", address, separator); addNumber(fields, record.aux); break;
     case KIND_DEF:
-        startDot(fields, ".def", address);
+        startDot(fields, ".def", address, separator);
         addNumber(fields, record.flags & FLAG_DEF_ROM ? 1 : 0);
         break;
-    case KIND_DRP: startDot(fields, ".drp", address); break;
+    case KIND_DRP: startDot(fields, ".drp", address, separator); break;
     case KIND_COM:
     case KIND_LAB:
     case KIND_DAD:
@@ -141,24 +147,27 @@ void writeRegionDirective(OutputFile& output, const Annotation& record) {
 }
 
 // Writes a dot command with a text: a label, a comment or a forced name.
-void writeDotText(OutputFile& output, const char* keyword, uint32_t address, std::string_view text) {
+void writeDotText(OutputFile& output, const char* keyword, uint32_t address, std::string_view text,
+                  char separator = DOT_SEPARATOR) {
     DotFields fields;
-    startDot(fields, keyword, address);
+    startDot(fields, keyword, address, separator);
     writeDot(output, fields, text);
 }
 
 // The register pointer that the flow into the address's line sets, when one is kept.
-void writeAssumedRegister(OutputFile& output, const char* keyword, uint32_t address, uint8_t value) {
+void writeAssumedRegister(OutputFile& output, const char* keyword, uint32_t address, uint8_t value,
+                          char separator) {
     if (value == REGISTER_NOT_ASSUMED) return;
     DotFields fields;
-    startDot(fields, keyword, address);
+    startDot(fields, keyword, address, separator);
     addNumber(fields, value);
     writeDot(output, fields);
 }
 
 // Every record as dot commands, in key order: region directive, .lab, .com or .eol, the
-// forced names, .gto, and the register pointers assumed at the line (.arp, .drp). A source file keeps no dot commands (writeLine drops them), so
-// under -s none is made.
+// forced names, .gto, and the register pointers assumed at the line (.arp, .drp), each
+// part that the analysis made marked. A source file keeps no dot commands (writeLine drops
+// them), so under -s none is made.
 void writeDirectiveDump(const AnnotationList& list, const Options& options, OutputFile& output) {
     if (options.sourceOnly) return;
     bool anyComLine = false;
@@ -168,14 +177,15 @@ void writeDirectiveDump(const AnnotationList& list, const Options& options, Outp
         const uint32_t address = keyAddress(record->key);
         writeRegionDirective(output, *record);
         if (!isSymbol(*record)) {
-            if (record->label[0] != '\0') writeDotText(output, ".lab", address, record->label);
+            if (record->label[0] != '\0')
+                writeDotText(output, ".lab", address, record->label, separatorFor(*record, MADE_LABEL));
             if (!record->comment.empty()) {
                 if (record->kind == KIND_COM) {
                     comNumber = anyComLine && address == comAddress ? comNumber + 1 : 0;
                     anyComLine = true;
                     comAddress = address;
                     DotFields fields;
-                    startDot(fields, ".com", address);
+                    startDot(fields, ".com", address, separatorFor(*record, MADE_COMMENT));
                     addNumber(fields, comNumber);
                     writeDot(output, fields, record->comment);
                 } else {
@@ -191,8 +201,8 @@ void writeDirectiveDump(const AnnotationList& list, const Options& options, Outp
             startDot(fields, ".gto", address);
             writeDot(output, fields);
         }
-        writeAssumedRegister(output, ".arp", address, record->assumedArp);
-        writeAssumedRegister(output, ".drp", address, record->assumedDrp);
+        writeAssumedRegister(output, ".arp", address, record->assumedArp, separatorFor(*record, MADE_ARP));
+        writeAssumedRegister(output, ".drp", address, record->assumedDrp, separatorFor(*record, MADE_DRP));
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "analysis/analyze.h"
 #include "analysis/undecided.h"
+#include "analysis/user_work.h"
 #include "base/console.h"
 
 namespace {
@@ -14,15 +15,15 @@ constexpr size_t REGIONS_NAMED = 3;
 
 void analysisStep(Run& run, bool firstRun) {
     if (!run.options.analyze) return;
-    if (!firstRun) {
-        // Taken from the listing's record, it is what made the listing: nothing to say.
-        if (run.given.analyze && run.options.warnings)
-            report("WARNING: --analyze applies to a first run; the listing's annotations stand\r\n");
-        return;
-    }
+    // Taken from the listing's record, the option says how the listing was made: the
+    // listing is analysed again only when the command line asks for it.
+    if (!firstRun && !run.given.analyze) return;
     DecodeInputs inputs = decodeInputs(run);
     const int64_t first = bodyStart(run.image, run.options.isRom) - run.image.base;
-    const ImageMap map = analyzeImage(inputs);
+    // A first run's seeded names and comments are the user's as much as the user's own.
+    const UserWork user = takeUserWork(inputs);
+    FlowCache cache;
+    const ImageMap map = analyzeImage(inputs, cache, user);
     const RoleCounts counts = countRoles(map, first);
     const std::vector<UndecidedRun> runs = undecidedRuns(map, run.image, first);
     markUndecided(inputs, runs);

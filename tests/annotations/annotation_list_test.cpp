@@ -341,6 +341,7 @@ Annotation* walkAtKey(const AnnotationList& list, uint32_t key) {
     return nullptr;
 }
 
+// Records are inserted, relabelled and taken out in a random order.
 TEST(AnnotationListTest, IndexedLookupsAgreeWithWalksFromTheHead) {
     const char* names[] = {"", "A", "a", "B", "LOOP", "loop", "Z9"};
     const AnnotationKind kinds[] = {KIND_COD, KIND_LAB, KIND_COM, KIND_DAD, KIND_EQU};
@@ -354,6 +355,11 @@ TEST(AnnotationListTest, IndexedLookupsAgreeWithWalksFromTheHead) {
                 const char* name = names[random() % std::size(names)];
                 if (!inserted.empty() && random() % 4 == 0) {
                     setLabel(list, *inserted[random() % inserted.size()], name);
+                } else if (!inserted.empty() && random() % 5 == 0) {
+                    // Taken out again (an analysis's own record), wherever it stands.
+                    const size_t at = random() % inserted.size();
+                    removeAnnotation(list, *inserted[at]);
+                    inserted.erase(inserted.begin() + static_cast<std::ptrdiff_t>(at));
                 } else {
                     uint32_t key = (random() % 6) << 16 | (random() % 3 == 0 ? 0xFFFF : random() % 3);
                     inserted.push_back(insert(list, key, name, kinds[random() % std::size(kinds)]));

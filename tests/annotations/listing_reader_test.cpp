@@ -53,6 +53,15 @@ std::string describe(const Annotation& record) {
     if (record.label[0] != 0) text += std::string(" lab=") + record.label;
     if (!record.comment.empty()) text += " eol=[" + std::string(record.comment) + "]";
     if (record.forcedName[0] != 0) text += std::string(" fn=") + record.forcedName;
+    if (record.assumedArp != REGISTER_NOT_ASSUMED) text += formatText(" arp=%o", record.assumedArp);
+    if (record.assumedDrp != REGISTER_NOT_ASSUMED) text += formatText(" drp=%o", record.assumedDrp);
+    // What the analysis made: R(egion), L(abel), A(RP), D(RP), C(omment).
+    if (record.made != 0) {
+        text += " made=";
+        for (const auto& [bit, letter] : {std::pair{MADE_REGION, 'R'}, {MADE_LABEL, 'L'}, {MADE_ARP, 'A'},
+                                          {MADE_DRP, 'D'}, {MADE_COMMENT, 'C'}})
+            if (record.made & bit) text += letter;
+    }
     return text;
 }
 
@@ -636,6 +645,34 @@ TEST(ListingReaderTest, DumpRestoresWhatTheBodyLost) {
     checkCases({{"restore", listing,
                  {"COM 60000:0 eol=[lost line]", "LAB 60000:ffff lab=START eol=[lost comment]",
                   "LAB 60001:ffff lab=NEWNAME eol=[edited]"}}});
+}
+
+// A '*' after the keyword marks what the analysis made. The body tells whether the user
+// has changed it since: a label or a comment line typed over the analysis's is the user's.
+// The user's own directive for a region or a pointer wins over the analysis's at the same
+// address, whichever of the two lines comes first.
+TEST(ListingReaderTest, TheAnalysisMarkTellsItsPartsFromTheUsers) {
+    checkCases({
+        {"region", ".cod*100 0", {"COD 100:ffff made=R"}},
+        {"region without a record", ".byt*100 3", {"BYT 100:ffff aux=3 made=R"}},
+        {"the later of two marked regions", ".byt*100 2\r\n.asp*100", {"ASP 100:ffff aux=2 made=R"}},
+        {"the user's region after the analysis's", ".cod*100 0\r\n.byt 100 2", {"BYT 100:ffff aux=2"}},
+        {"the user's region before the analysis's", ".byt 100 2\r\n.cod*100 0", {"BYT 100:ffff aux=2"}},
+        {"the user's .def before the analysis's", ".def 100 0\r\n.def*100 1", {"DEF 100:ffff"}},
+        {"a label only the dump has", ".lab*100 L100", {"LAB 100:ffff lab=L100 made=L"}},
+        {"the body shows the label", "100 :L100\r\n.lab*100 L100", {"LAB 100:ffff lab=L100 made=L"}},
+        {"a label typed over it", "100 :MINE\r\n.lab*100 L100", {"LAB 100:ffff lab=MINE"}},
+        {"a label in another case", "100 :l100\r\n.lab*100 L100", {"LAB 100:ffff lab=l100"}},
+        {"the mark taken out", ".lab 100 L100", {"LAB 100:ffff lab=L100"}},
+        {"pointers", ".arp*100 12\r\n.drp*100 30", {"LAB 100:ffff arp=12 drp=30 made=AD"}},
+        {"the user's pointer wins", ".arp 100 14\r\n.arp*100 12\r\n.drp*100 30\r\n.drp 100 31",
+         {"LAB 100:ffff arp=14 drp=31"}},
+        {"a comment only the dump has", ".com*100 0 undecided", {"COM 100:0 eol=[undecided] made=C"}},
+        {"the body shows the comment", "50 :\r\n! undecided\r\n100 :\r\n.com*100 0 undecided",
+         {"COM 100:0 eol=[undecided] made=C"}},
+        {"a comment line typed over it", "50 :\r\n! mine now\r\n100 :\r\n.com*100 0 undecided",
+         {"COM 100:0 eol=[mine now]"}},
+    });
 }
 
 TEST(ListingReaderTest, EachCallStartsAfresh) {

@@ -322,20 +322,17 @@ TEST_P(AnalyzeImages, FirstListingShowsTheRule) {
     for (unsigned inside : c.notLineStarts) EXPECT_EQ(bodyLine(listing, inside), "") << octal(inside);
 }
 
-// What the first run decided is in the listing: the next run writes the same listing, and
-// says once that the option applies to a first run.
+// What the first run decided is in the listing: analysing it again decides the same, and
+// a run without the option keeps it.
 TEST_P(AnalyzeImages, NextRunKeepsTheListing) {
     const AnalyzeCase& c = GetParam();
     ScratchDir dir;
     writeCase(dir, c);
     ASSERT_EQ(runTool(dir, argsOf(c, {"--analyze", "-q"})).status, 0);
     const std::string first = maskTimestamp(dir.read("prog.lst"));
-    ToolResult again = runTool(dir, argsOf(c, {"--analyze"}));
+    ToolResult again = runTool(dir, argsOf(c, {"--analyze", "-q"}));
     ASSERT_EQ(again.status, 0) << again.output;
-    EXPECT_EQ(maskTimestamp(dir.read("prog.lst")), first);
-    const std::string warning = "WARNING: --analyze applies to a first run; the listing's annotations stand\r\n";
-    EXPECT_EQ(again.output.find(warning), again.output.rfind(warning)) << again.output;
-    EXPECT_NE(again.output.find(warning), std::string::npos) << again.output;
+    EXPECT_EQ(maskTimestamp(dir.read("prog.lst")), first) << "analysed again";
     ASSERT_EQ(runTool(dir, argsOf(c, {})).status, 0);
     EXPECT_EQ(maskTimestamp(dir.read("prog.lst")), first) << "a run without the option";
 }
