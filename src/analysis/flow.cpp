@@ -29,12 +29,12 @@ void addPath(Walker& w, int64_t offset, uint8_t arp, uint8_t drp, bool target) {
     w.pending.push_back({offset, arp, drp});
 }
 
-// Whether a word of a table outside the image is a routine of another system ROM, which
-// a system ROM's tables hold among its own: below the option ROMs' window, and named by a
-// global.
+// Whether a word of a table outside the image is a routine of another system ROM (or of
+// ROM 0, the system's own option ROM), which a system ROM's tables hold among its own:
+// named by a global below the top of the option ROMs' window.
 bool otherSystemRomWord(const DecodeInputs& inputs, uint16_t word) {
     const ProgramImage& image = inputs.image;
-    return inputs.options.isRom && image.base < SYSTEM_ROMS_END && word < SYSTEM_ROMS_END &&
+    return inputs.options.isRom && image.base < SYSTEM_ROMS_END && word < SYSTEM_ROMS_END + ROM_WINDOW_SIZE &&
            findGlobalByValue(inputs.globals, image, word, false) != nullptr;
 }
 

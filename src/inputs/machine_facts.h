@@ -69,7 +69,8 @@ constexpr int ROM0_LAST_PARSED_TOKEN = 163;
 // - A pointer loaded as a literal and called through its register: LDM Rn,=A, then on the
 //   same path JSB Xn,0 (HP-85 020406 LDM R14,=20471 ... 020425 JSB X14,0) calls the code
 //   at A; ADM Rn,=T, LDMD Rn,Rn, JSB Xn,0 calls through a word of the table T.
-// - A table of a system ROM may hold the routines of another system ROM among its own
-//   (HP-85 010342, the key dispatcher's table: its 4th word is 035332 in the ROM at 20000,
-//   its 11th 010226 again in its own), but no word below 60000 that names none.
+// - A table of a system ROM may hold the routines of another system ROM, or of ROM 0,
+//   among its own (HP-85 010342, the key dispatcher's table: its 4th word is 035332 in
+//   the ROM at 20000, its 11th 010226 again in its own, its 14th 075101 in ROM 0), but no
+//   word that names no routine (HP-85 046261, behind a table of the ROM at 40000).
 constexpr uint16_t INDEXED_CALL_OF_A_WORD = 0; // JSB Xn,0: the address is the index's

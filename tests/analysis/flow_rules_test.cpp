@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/run.h"
@@ -39,7 +41,44 @@ struct FlowCase {
     uint32_t base = BASE;
 };
 
+// ROM 0 with two keywords, whose runtime table (060015) has a word for each of the 256
+// tokens and whose parse table (060613) words for tokens 65 to 163, as the system indexes
+// them: token 200's routine (061336) and token 100's parse routine (061344) are code,
+// though no keyword of the table is theirs.
+std::vector<uint8_t> romZero() {
+    std::vector<uint8_t> bytes(01350 - 0, 0);
+    auto word = [&](uint32_t address, uint32_t value) {
+        bytes[address - 060000] = static_cast<uint8_t>(value);
+        bytes[address - 060000 + 1] = static_cast<uint8_t>(value >> 8);
+    };
+    bytes[1] = 0377;
+    const uint32_t runtime = 060015, parse = 060613, noSuchToken = 061324;
+    for (uint32_t token = 0; token < 256; ++token) word(runtime + 2 * token, token == 200 ? 061336 : noSuchToken);
+    for (uint32_t token = 65; token <= 163; ++token) word(parse + 2 * token, token == 100 ? 061344 : noSuchToken);
+    word(060002, runtime);
+    word(060004, 061325); // TOKENS: "A", "B", the end
+    word(060006, parse);
+    word(060010, 061330); // ERMSGS: the end
+    word(060012, 061331); // INIT: RTN
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> pieces = {
+        {061324, {0236}},                     // the routine of tokens without one: RTN
+        {061325, {0301, 0302, 0377, 0377}},   // TOKENS, ERMSGS
+        {061331, {0236}},                     // INIT
+        {061336, {0130, 0250, 1, 0236}},      // token 200's routine: LDB R30,=1; RTN
+        {061344, {0131, 0250, 2, 0236}},      // token 100's parse routine: LDB R31,=2; RTN
+    };
+    for (const auto& [address, piece] : pieces)
+        std::copy(piece.begin(), piece.end(), bytes.begin() + (address - 060000));
+    return bytes;
+}
+
 const std::vector<FlowCase> CASES = {
+    {"RomZerosTokenTables",
+     romZero(),
+     {{061013, ROLE_DATA, true, 0, KIND_DEF}, {061123, ROLE_DATA, true, 0, KIND_DEF},
+      {061321, ROLE_DATA, true, 0, KIND_DEF}, {061336, ROLE_CODE, true, 3}, {061344, ROLE_CODE, true, 3}},
+     {},
+     060000},
     // Bytes that no path reaches call the load past its DRP: they are code, and the DRP a
     // line of its own in front of the load.
     {"UnreachedCallPastAMergedPrefix",
