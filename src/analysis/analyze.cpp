@@ -117,7 +117,7 @@ std::vector<int64_t> findEntries(Analysis& a) {
     std::vector<int64_t> entries;
     if (a.hasHeader) entries = markHeaderTables(a.inputs.image, a.header, a.map);
     for (int64_t vector : markVectors(a.inputs.image, a.map)) entries.push_back(vector);
-    a.routines = findInlineRoutines(a.inputs.globals);
+    a.routines = findInlineRoutines(a.inputs.globals, a.inputs.options.model85);
     addReturnByteReaders(a.inputs, a.routines);
     addForwardingRoutines(a.inputs, a.cache, a.routines);
     return entries;

@@ -5,6 +5,7 @@
 
 #include "analysis/flow.h"
 #include "inputs/machine.h"
+#include "inputs/machine_facts.h"
 
 namespace {
 
@@ -52,6 +53,12 @@ std::vector<KeywordTableEntry> headerKeywords(const ProgramImage& image, const H
     return keywordTable(image, header);
 }
 
+// Whether the header is ROM 0's, whose runtime and parse tables the system indexes by
+// token (machine_facts.h).
+bool systemTokenTables(const ProgramImage& image, const HeaderTables& header) {
+    return header.layout == HEADER_ROM && image.base == OPTION_ROM_WINDOW * ROM_WINDOW_SIZE && header.romNumber == ROM0_NUMBER;
+}
+
 } // namespace
 
 std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTables& header, ImageMap& map) {
@@ -67,13 +74,24 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTab
         if (table != header.init && !overlapped) markWord(map, offsetOf(image, table));
     }
     // A keyword has a parse routine when its runtime routine's attribute byte is marked
-    // (as the seeding reads it); the parse table holds words for those only.
-    const std::vector<KeywordTableEntry> entries = headerKeywords(image, header);
-    for (bool parseTable : {false, true}) {
-        for (const KeywordTableEntry& entry : entries) {
+    // (as the seeding reads it); the parse table holds words for those only. ROM 0's
+    // tables are the system's own, with a word for each token its dispatchers take.
+    std::vector<int64_t> words[2];
+    if (systemTokenTables(image, header)) {
+        for (int token = 1; token < ROM0_RUNTIME_WORDS; ++token)
+            words[0].push_back(offsetOf(image, header.runtime + WORD_BYTES * token));
+        for (int token = ROM0_FIRST_PARSED_TOKEN; token <= ROM0_LAST_PARSED_TOKEN; ++token)
+            words[1].push_back(offsetOf(image, header.parse + WORD_BYTES * token));
+    } else {
+        for (const KeywordTableEntry& entry : headerKeywords(image, header)) {
+            words[0].push_back(offsetOf(image, entry.runtimeWord));
             const int64_t runtimeRoutine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
-            if (parseTable && (!inImage(map, runtimeRoutine) || !attributeMarked(image, runtimeRoutine))) continue;
-            const int64_t word = offsetOf(image, parseTable ? entry.parseWord : entry.runtimeWord);
+            if (inImage(map, runtimeRoutine) && attributeMarked(image, runtimeRoutine))
+                words[1].push_back(offsetOf(image, entry.parseWord));
+        }
+    }
+    for (const std::vector<int64_t>& table : words) {
+        for (int64_t word : table) {
             if (!isFreeRange(map, word, WORD_BYTES)) continue;
             markWord(map, word);
             int64_t routine = offsetOf(image, imageWord(image, word));

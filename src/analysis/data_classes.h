@@ -16,8 +16,9 @@
 // to the 377 that ends each (the 377 a byte; a table without one ends before a string
 // that would take a routine or the byte in front of it), and the runtime and parse tables
 // as DEF words, one for each keyword (a parse word only for a keyword whose runtime
-// routine's attribute byte is marked). Returns the routines the tables lead to: INIT
-// first, then the runtime and the parse routines inside the image.
+// routine's attribute byte is marked); in ROM 0, one for each token the system's
+// dispatchers index them with. Returns the routines the tables lead to: INIT first, then
+// the runtime and the parse routines inside the image.
 std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTables& header, ImageMap& map);
 
 // A system ROM at 0: the words in front of the reset entry (the first word) are the reset

@@ -12,6 +12,7 @@
 #include "disasm/instruction_decoder.h"
 #include "inputs/opcode_table.h"
 #include "inputs/machine.h"
+#include "inputs/machine_facts.h"
 
 namespace {
 
@@ -28,8 +29,18 @@ void addPath(Walker& w, int64_t offset, uint8_t arp, uint8_t drp, bool target) {
     w.pending.push_back({offset, arp, drp});
 }
 
+// Whether a word of a table outside the image is a routine of another system ROM (or of
+// ROM 0, the system's own option ROM), which a system ROM's tables hold among its own:
+// named by a global below the top of the option ROMs' window.
+bool otherSystemRomWord(const DecodeInputs& inputs, uint16_t word) {
+    const ProgramImage& image = inputs.image;
+    return inputs.options.isRom && image.base < SYSTEM_ROMS_END && word < SYSTEM_ROMS_END + ROM_WINDOW_SIZE &&
+           findGlobalByValue(inputs.globals, image, word, false) != nullptr;
+}
+
 // The table of DEF words behind an indexed call: every word from the table's address on
-// that points into the image and lies on free bytes; each word's target is a path start.
+// that points into the image (or, in a system ROM, names a routine of another one) and
+// lies on free bytes; each word's target in the image is a path start.
 void followTable(Walker& w, uint16_t table) {
     const ProgramImage& image = w.inputs.image;
     for (int64_t at = offsetOfAddress(image, table);; at += WORD_BYTES) {
@@ -37,11 +48,119 @@ void followTable(Walker& w, uint16_t table) {
         if (!isFreeRange(w.map, at, WORD_BYTES)) return;
         widen(w.targetsRead, at, at + 1);
         if (at != offsetOfAddress(image, table) && w.map.isTarget[static_cast<size_t>(at)]) return;
-        const int64_t target = offsetOfAddress(image, imageWord(image, at));
-        if (!inImage(w.map, target) || (target >= at && target < at + WORD_BYTES)) return;
+        const uint16_t word = imageWord(image, at);
+        const int64_t target = offsetOfAddress(image, word);
+        const bool inside = inImage(w.map, target);
+        if ((!inside && !otherSystemRomWord(w.inputs, word)) || (target >= at && target < at + WORD_BYTES)) return;
         claimData(w.map, at, WORD_BYTES, KIND_DEF, 0);
         noteWrite(w, at, at + WORD_BYTES);
-        w.tableTargets.push_back({target, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false});
+        if (inside) w.tableTargets.push_back({target, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false});
+    }
+}
+
+// Whether two registers are the same, as far as the pointers that select them are known.
+bool sameRegister(int a, int b) { return a == REGISTER_UNKNOWN || b == REGISTER_UNKNOWN || a == b; }
+
+// The register an instruction's operand of the kind names (REGISTER_UNKNOWN: none, or not
+// known).
+int registerOf(const Instruction& s, OperandKind kind) {
+    for (int i = 0; i < s.operandCount; ++i) {
+        if (s.operands[i].kind == kind) return s.operands[i].value;
+    }
+    return REGISTER_UNKNOWN;
+}
+
+bool namesRegister(const Instruction& s, int n) {
+    for (int i = 0; i < s.operandCount; ++i) {
+        const OperandKind kind = s.operands[i].kind;
+        if ((kind == OPERAND_DATA_REGISTER || kind == OPERAND_ADDRESS_REGISTER || kind == OPERAND_INDEX_REGISTER) &&
+            sameRegister(s.operands[i].value, n))
+            return true;
+    }
+    return false;
+}
+
+// JSB Xn,0 with Xn the register `n`: a call of the address the register holds.
+bool callsThroughRegister(const Instruction& s, int n) {
+    return s.opcode == OPCODE_JSB_INDEXED && s.reference.target == INDEXED_CALL_OF_A_WORD &&
+           sameRegister(registerOf(s, OPERAND_INDEX_REGISTER), n);
+}
+
+// A literal that is an address: two bytes into a known register.
+bool addressLiteral(const Instruction& s) {
+    return s.operandCount >= 2 && s.operands[1].kind == OPERAND_LITERAL && s.operands[1].length == WORD_BYTES &&
+           registerOf(s, OPERAND_DATA_REGISTER) != REGISTER_UNKNOWN;
+}
+
+// LDM Rn,=A: the code that the rest of its path calls through Rn, by JSB Xn,0 (A) or by a
+// GTO through it, LDM R4,Rn (A + 1, as a GTO's), before anything else names Rn, and
+// before the path leaves by RTN, GTO or a call; -1 when none. The path falls through
+// conditional jumps and follows JMPs, for a few instructions.
+int64_t calledPointer(Walker& w, const Instruction& load, int64_t next) {
+    constexpr int LOOK_AHEAD = 16;
+    constexpr uint8_t OPCODE_LDM_REGISTER = 0241;
+    const ProgramImage& image = w.inputs.image;
+    const int n = registerOf(load, OPERAND_DATA_REGISTER);
+    const int64_t pointer = offsetOfAddress(image, static_cast<uint16_t>(load.operands[1].value));
+    uint8_t arp = load.after.arp, drp = load.after.drp;
+    for (int step = 0; step < LOOK_AHEAD && inImage(w.map, next); ++step) {
+        const Instruction s = cachedStep(w.inputs, w.cache, next, arp, drp);
+        if (callsThroughRegister(s, n)) return pointer;
+        if (s.opcode == OPCODE_LDM_REGISTER && registerOf(s, OPERAND_DATA_REGISTER) == DRP_OF_GTO &&
+            registerOf(s, OPERAND_ADDRESS_REGISTER) == n)
+            return pointer + 1;
+        if (s.opcode == OPCODE_RTN || s.isGto || s.opcode == OPCODE_JSB_LITERAL || s.opcode == OPCODE_JSB_INDEXED ||
+            namesRegister(s, n))
+            return -1;
+        arp = s.after.arp;
+        drp = s.after.drp;
+        next = s.opcode == OPCODE_JMP && leadsToAddress(s) ? offsetOfAddress(image, s.reference.target) : next + s.length;
+    }
+    return -1;
+}
+
+// ADM Rn,=T, LDMD Rn,Rn, JSB Xn,0: a call through the word of the table T that the index
+// in Rn picks.
+bool indexesTable(Walker& w, const Instruction& add, int64_t next) {
+    constexpr uint8_t OPCODE_ADM_LITERAL = 0313;
+    constexpr uint8_t OPCODE_LDMD_REGISTER = 0245;
+    if (add.opcode != OPCODE_ADM_LITERAL || !addressLiteral(add)) return false;
+    const int n = registerOf(add, OPERAND_DATA_REGISTER);
+    const Instruction load = cachedStep(w.inputs, w.cache, next, add.after.arp, add.after.drp);
+    if (load.opcode != OPCODE_LDMD_REGISTER || !sameRegister(registerOf(load, OPERAND_DATA_REGISTER), n) ||
+        !sameRegister(registerOf(load, OPERAND_ADDRESS_REGISTER), n))
+        return false;
+    return callsThroughRegister(cachedStep(w.inputs, w.cache, next + load.length, load.after.arp, load.after.drp), n);
+}
+
+// The bytes of a code fragment at the offset: instructions that neither jump nor call, up
+// to the RTN that ends them, at most a few bytes; 0 when they are none.
+int64_t fragmentLength(Walker& w, int64_t offset, RegisterPointers pointers) {
+    constexpr int64_t LONGEST_FRAGMENT = 8;
+    for (int64_t at = offset; at < offset + LONGEST_FRAGMENT && inImage(w.map, at);) {
+        const Instruction s = cachedStep(w.inputs, w.cache, at, pointers.arp, pointers.drp);
+        at += s.length;
+        if (s.opcode == OPCODE_RTN) return at - offset;
+        if (s.opcode >= FIRST_JUMP || s.isGto || s.opcode == OPCODE_JSB_LITERAL || s.opcode == OPCODE_JSB_INDEXED)
+            return 0;
+        pointers = s.after;
+    }
+    return 0;
+}
+
+// JSB Xn,ADDR with ADDR not 0 calls the code at ADDR plus the index: a table of short
+// fragments of code, each ending in RTN. The one at ADDR is an entry point on trial, and
+// so is each behind it as long as their bytes are free and they are as long as the first.
+void followFragments(Walker& w, const Instruction& call) {
+    const int64_t first = offsetOfAddress(w.inputs.image, call.reference.target);
+    if (!inImage(w.map, first)) return;
+    w.tableTargets.push_back({first, call.selected.arp, call.selected.drp, false});
+    const int64_t length = fragmentLength(w, first, call.selected);
+    if (length == 0) return;
+    for (int64_t at = first + length; fragmentLength(w, at, call.selected) == length; at += length) {
+        noteRead(w, at, at + length);
+        if (!isFreeRange(w.map, at, length)) return;
+        w.tableTargets.push_back({at, call.selected.arp, call.selected.drp, false});
     }
 }
 
@@ -173,7 +292,9 @@ void step(Walker& w, const PathStart& start) {
         addPath(w, target, arp, drp, true);
         const InlineParameters* parameters = inlineParametersAt(w.routines, s.reference.target);
         int64_t behind = parameters ? takeParameters(w, *parameters, next) : next;
-        if (behind >= 0 && !start.callOnly) {
+        // ERROR+ (or a routine that passes its callers' parameters on to it) returns to the
+        // caller's caller: nothing behind the call is this path's.
+        if (behind >= 0 && !start.callOnly && (parameters == nullptr || parameters->returnsBehind)) {
             const bool mayEnd = parameters != nullptr;
             // Behind the call, the pointers the routine returns with (one of the image's).
             PathStart exit{behind, REGISTER_UNKNOWN, REGISTER_UNKNOWN, mayEnd};
@@ -187,14 +308,21 @@ void step(Walker& w, const PathStart& start) {
         return;
     }
     if (s.opcode == OPCODE_JSB_INDEXED) {
-        followTable(w, s.reference.target);
+        if (s.reference.target != INDEXED_CALL_OF_A_WORD) followFragments(w, s);
         w.behindCalls.push_back({next, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false});
         return;
     }
-    // LDMD Rn,Xm,TABLE followed by JSB Xn,...: a call through a table of address words.
+    // LDMD Rn,Xm,TABLE followed by JSB Xn,0: a call through a table of address words.
     if (s.opcode == OPCODE_LDMD_INDEXED && leadsToAddress(s) &&
-        cachedStep(w.inputs, w.cache, next, s.after.arp, s.after.drp).opcode == OPCODE_JSB_INDEXED)
+        callsThroughRegister(cachedStep(w.inputs, w.cache, next, s.after.arp, s.after.drp),
+                             registerOf(s, OPERAND_DATA_REGISTER)))
         followTable(w, s.reference.target);
+    // A pointer loaded as a literal and called through its register.
+    if (s.opcode == OPCODE_LDM_LITERAL && !s.isGto && addressLiteral(s)) {
+        const int64_t pointer = calledPointer(w, s, next);
+        if (inImage(map, pointer)) w.tableTargets.push_back({pointer, REGISTER_UNKNOWN, REGISTER_UNKNOWN, false});
+    }
+    if (indexesTable(w, s, next)) followTable(w, static_cast<uint16_t>(s.operands[1].value));
     addPath(w, next, s.after.arp, s.after.drp, false);
 }
 
@@ -228,7 +356,11 @@ const InlineParameters* forwardedParameters(DecodeInputs& inputs, FlowCache& cac
         arp = s.after.arp;
         drp = s.after.drp;
         if (s.opcode == OPCODE_JSB_LITERAL) {
-            if (const InlineParameters* parameters = inlineParametersAt(known, s.reference.target)) at += inlineLength(*parameters);
+            if (const InlineParameters* parameters = inlineParametersAt(known, s.reference.target)) {
+                // A call of ERROR+ returns to this routine's caller: its main path ends.
+                if (!parameters->returnsBehind) return nullptr;
+                at += inlineLength(*parameters);
+            }
         }
     }
     return nullptr;

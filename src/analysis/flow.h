@@ -2,9 +2,12 @@
 // after another with the listing's own instruction decoder, with the register
 // pointers ARP and DRP carried along every path. A conditional jump goes both ways; JMP,
 // GTO and RTN end a path; a call goes on behind itself, or behind the parameters of a
-// routine that takes them in-line; an indexed call goes through a table of DEF words
-// (its own base address, or that of the indexed LDMD right before it), whose targets are
-// followed too. Every reached instruction is marked in the map; where
+// routine that takes them in-line (none behind those of ERROR+, which returns to the
+// caller's caller); an indexed call of address 0 goes through a table of DEF words (that
+// of the indexed LDMD right before it, or of a pointer added to the index), whose targets
+// are followed too, and one of another address calls the code fragments there; a pointer
+// loaded as a literal and called through its register is code. Every reached instruction
+// is marked in the map; where
 // a path runs into data or into the middle of a reached instruction, it ends there.
 #pragma once
 

@@ -27,6 +27,7 @@ constexpr uint8_t CLE = 0353;
 constexpr uint8_t RTN = 0236;
 constexpr uint8_t JSB = 0316;        // JSB =address
 constexpr uint8_t JSB_INDEXED = 0306; // JSB X0,address
+constexpr uint8_t LDMD_INDEXED = 0265; // LDMD R0,X0,address
 constexpr uint8_t JMP = 0360;
 constexpr uint8_t JNZ = 0366;
 constexpr uint8_t LDM_LITERAL = 0251; // LDM R#,=: its literal's length follows the DRP
@@ -43,24 +44,34 @@ void putCall(Bytes& bytes, size_t at, uint8_t opcode, uint32_t address) {
     putWord(bytes, at + 1, address);
 }
 
-// A system ROM at 0 whose one vector leads to 2, where JSB X0 calls through a table filling
-// the upper half, then RTN: the lower half is CLE to the table, into which every walk from a
+// A call through a table of words: ARP R0, DRP R0, LDMD R0,X0,table, JSB X0,0.
+constexpr size_t TABLE_CALL_BYTES = 8;
+void putTableCall(Bytes& bytes, size_t at, uint32_t table) {
+    bytes[at] = ARP;
+    bytes[at + 1] = DRP;
+    putCall(bytes, at + 2, LDMD_INDEXED, table);
+    putCall(bytes, at + 5, JSB_INDEXED, 0);
+}
+
+// A system ROM at 0 whose one vector leads to 2, which calls through a table filling the
+// upper half, then RTN: the lower half is CLE to the table, into which every walk from a
 // table word runs. `target` gives the word at each index of the table.
+constexpr uint32_t FIRST_CLE = 3 + TABLE_CALL_BYTES;
 Bytes tableIntoData(size_t size, const std::function<uint32_t(size_t)>& target) {
     Bytes bytes(size, CLE);
     putWord(bytes, 0, 2);
-    putCall(bytes, 2, JSB_INDEXED, static_cast<uint32_t>(size / 2));
-    bytes[5] = RTN;
+    putTableCall(bytes, 2, static_cast<uint32_t>(size / 2));
+    bytes[2 + TABLE_CALL_BYTES] = RTN;
     for (size_t at = size / 2, n = 0; at + 1 < size; at += 2, ++n) putWord(bytes, at, target(n));
     return bytes;
 }
 
 Bytes everyWordOneStart(size_t size) {
-    return tableIntoData(size, [](size_t) { return 6u; });
+    return tableIntoData(size, [](size_t) { return FIRST_CLE; });
 }
 
 Bytes wordsToManyStarts(size_t size) {
-    return tableIntoData(size, [size](size_t n) { return static_cast<uint32_t>(6 + n * 7 % (size / 2 - 16)); });
+    return tableIntoData(size, [size](size_t n) { return static_cast<uint32_t>(FIRST_CLE + n * 7 % (size / 2 - 16)); });
 }
 
 // Routines that call each other both ways, reached from the vector's entry (each JSB to the
@@ -69,14 +80,14 @@ Bytes wordsToManyStarts(size_t size) {
 // on trial.
 Bytes callsBothWays(size_t size, const Bytes& tail) {
     Bytes bytes(size, 0);
-    const size_t first = 9;
+    const size_t first = 6 + TABLE_CALL_BYTES;
     const size_t length = 7 + tail.size();
     const size_t count = (size / 4 - first) / length;
     auto routine = [&](size_t i) { return static_cast<uint32_t>(first + length * i); };
     putWord(bytes, 0, 2);
     putCall(bytes, 2, JSB, routine(0));
-    putCall(bytes, 5, JSB_INDEXED, static_cast<uint32_t>(size / 2));
-    bytes[8] = RTN;
+    putTableCall(bytes, 5, static_cast<uint32_t>(size / 2));
+    bytes[5 + TABLE_CALL_BYTES] = RTN;
     for (size_t i = 0; i < count; ++i) {
         putCall(bytes, routine(i), JSB, routine(i + 1 < count ? i + 1 : i));
         putCall(bytes, routine(i) + 3, JSB, routine(i > 0 ? i - 1 : 0));
@@ -185,8 +196,7 @@ Bytes randomCode(std::mt19937& rng, size_t size) {
             break;
         case 7:
             tables.push_back(at);
-            bytes[at] = JSB_INDEXED;
-            at += 3;
+            at += TABLE_CALL_BYTES;
             break;
         case 8: bytes[at++] = RTN; break;
         case 9:
@@ -201,7 +211,7 @@ Bytes randomCode(std::mt19937& rng, size_t size) {
     // Each table: words pointing at a few piece starts, over the pieces that follow it.
     for (size_t call : tables) {
         const size_t table = 2 + pick(static_cast<uint32_t>(size - 40));
-        putWord(bytes, call + 1, static_cast<uint32_t>(table));
+        putTableCall(bytes, call, static_cast<uint32_t>(table));
         const uint32_t first = pick(static_cast<uint32_t>(starts.size()));
         for (size_t n = 0, words = 1 + pick(16); n < words; ++n)
             putWord(bytes, table + 2 * n, starts[(first + pick(3)) % starts.size()]);
@@ -222,7 +232,7 @@ Bytes randomRoutines(std::mt19937& rng, size_t size) {
     const size_t table = size - 2 * tableWords;
     std::vector<uint32_t> starts;
     std::vector<size_t> calls;
-    size_t at = 12;
+    size_t at = 9 + TABLE_CALL_BYTES;
     auto pointer = [&] {
         if (pick(3) != 0) bytes[at++] = static_cast<uint8_t>((pick(2) == 0 ? DRP : ARP) + pick(3) * 010 + pick(2));
     };
@@ -252,11 +262,11 @@ Bytes randomRoutines(std::mt19937& rng, size_t size) {
     for (size_t call : calls) putCall(bytes, call, JSB, starts[pick(static_cast<uint32_t>(starts.size()))]);
     putWord(bytes, 0, 2);
     putCall(bytes, 2, JSB, starts[pick(static_cast<uint32_t>(starts.size()))]);
-    putCall(bytes, 5, JSB_INDEXED, static_cast<uint32_t>(table));
-    putCall(bytes, 8, JSB, starts[pick(static_cast<uint32_t>(starts.size()))]);
-    bytes[11] = RTN;
+    putTableCall(bytes, 5, static_cast<uint32_t>(table));
+    putCall(bytes, 5 + TABLE_CALL_BYTES, JSB, starts[pick(static_cast<uint32_t>(starts.size()))]);
+    bytes[8 + TABLE_CALL_BYTES] = RTN;
     for (size_t n = 0; n < tableWords; ++n) {
-        const uint32_t word = pick(4) == 0 ? 12 + pick(static_cast<uint32_t>(table - 12))
+        const uint32_t word = pick(4) == 0 ? 9 + TABLE_CALL_BYTES + pick(static_cast<uint32_t>(table - 9 - TABLE_CALL_BYTES))
                                            : starts[pick(static_cast<uint32_t>(starts.size()))];
         putWord(bytes, table + 2 * n, word);
     }

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/run.h"
@@ -39,7 +41,44 @@ struct FlowCase {
     uint32_t base = BASE;
 };
 
+// ROM 0 with two keywords, whose runtime table (060015) has a word for each of the 256
+// tokens and whose parse table (060613) words for tokens 65 to 163, as the system indexes
+// them: token 200's routine (061336) and token 100's parse routine (061344) are code,
+// though no keyword of the table is theirs.
+std::vector<uint8_t> romZero() {
+    std::vector<uint8_t> bytes(01350 - 0, 0);
+    auto word = [&](uint32_t address, uint32_t value) {
+        bytes[address - 060000] = static_cast<uint8_t>(value);
+        bytes[address - 060000 + 1] = static_cast<uint8_t>(value >> 8);
+    };
+    bytes[1] = 0377;
+    const uint32_t runtime = 060015, parse = 060613, noSuchToken = 061324;
+    for (uint32_t token = 0; token < 256; ++token) word(runtime + 2 * token, token == 200 ? 061336 : noSuchToken);
+    for (uint32_t token = 65; token <= 163; ++token) word(parse + 2 * token, token == 100 ? 061344 : noSuchToken);
+    word(060002, runtime);
+    word(060004, 061325); // TOKENS: "A", "B", the end
+    word(060006, parse);
+    word(060010, 061330); // ERMSGS: the end
+    word(060012, 061331); // INIT: RTN
+    const std::vector<std::pair<uint32_t, std::vector<uint8_t>>> pieces = {
+        {061324, {0236}},                     // the routine of tokens without one: RTN
+        {061325, {0301, 0302, 0377, 0377}},   // TOKENS, ERMSGS
+        {061331, {0236}},                     // INIT
+        {061336, {0130, 0250, 1, 0236}},      // token 200's routine: LDB R30,=1; RTN
+        {061344, {0131, 0250, 2, 0236}},      // token 100's parse routine: LDB R31,=2; RTN
+    };
+    for (const auto& [address, piece] : pieces)
+        std::copy(piece.begin(), piece.end(), bytes.begin() + (address - 060000));
+    return bytes;
+}
+
 const std::vector<FlowCase> CASES = {
+    {"RomZerosTokenTables",
+     romZero(),
+     {{061013, ROLE_DATA, true, 0, KIND_DEF}, {061123, ROLE_DATA, true, 0, KIND_DEF},
+      {061321, ROLE_DATA, true, 0, KIND_DEF}, {061336, ROLE_CODE, true, 3}, {061344, ROLE_CODE, true, 3}},
+     {},
+     060000},
     // Bytes that no path reaches call the load past its DRP: they are code, and the DRP a
     // line of its own in front of the load.
     {"UnreachedCallPastAMergedPrefix",
@@ -176,6 +215,109 @@ const std::vector<FlowCase> CASES = {
      {{020001, ROLE_DATA, true, 0, KIND_DEF}, {020003, ROLE_DATA, true, 0, KIND_DEF},
       {020005, ROLE_DATA, true, 0, KIND_DEF}},
      {{"LTCUR", 040501}, {"RTCUR", 041102}}},
+    // ERROR+ returns to its caller's caller: behind its error number, the bytes of a word
+    // that points at START are no code. ERROR comes back behind its number.
+    {"ErrorPlusEndsThePath",
+     {0316, 0211, 015, 7,  // 20000: START: JSB =ERROR+, error 7
+      0, 040,              // 20004: DEF START
+      0236},               // 20006: RTN
+     {{020004, ROLE_DATA, true, 0, KIND_DEF}},
+     {{"ERROR+", 06611}}},
+    {"ErrorReturnsBehindItsNumber",
+     {0316, 0215, 015, 7,  // 20000: START: JSB =ERROR, error 7
+      0130, 0250, 1,       // 20004: LDB R30,=1
+      0236},               // 20007: RTN
+     {{020003, ROLE_DATA, true, 0, KIND_BYT}, {020004, ROLE_CODE, true, 3}, {020007, ROLE_CODE, true, 1}},
+     {{"ERROR", 06615}}},
+    // The model's ERROR+ without any global naming it; and a routine of the image that
+    // jumps to it ends the path of its callers too.
+    {"ErrorPlusOfTheModelWithoutNames",
+     {0316, 0211, 015, 7,  // 20000: START: JSB =6611, error 7
+      0, 040,              // 20004: DEF START
+      0236},               // 20006: RTN
+     {{020003, ROLE_DATA, true, 0, KIND_BYT}, {020004, ROLE_DATA, true, 0, KIND_DEF}}},
+    {"CallOfARoutineThatGoesToErrorPlus",
+     {0316, 011, 040, 7,   // 20000: START: JSB =20011, error 7
+      0, 040,              // 20004: DEF START
+      0236, 0, 0,          // 20006: RTN, zero fill
+      0104, 0251, 0210, 015}, // 20011: GTO ERROR+
+     {{020003, ROLE_DATA, true, 0, KIND_BYT}, {020004, ROLE_DATA, true, 0, KIND_DEF},
+      {020011, ROLE_CODE, true}}},
+    // JSB X22,20010 calls the code at 20010 plus the index: fragments that each set the
+    // DRP and return, not a table of words. The zeros behind them are no fragment.
+    {"IndexedCallOfCodeFragments",
+     {022, 0306, 010, 040,  // 20000: START: JSB X22,20010
+      0236, 0, 0, 0,        // 20004: RTN, zero fill
+      0160, 0236,           // 20010: DRP R60, RTN
+      0165, 0236,           // 20012: DRP R65, RTN
+      0164, 0236,           // 20014: DRP R64, RTN
+      0, 0, 0, 0},          // 20016: zeros
+     {{020010, ROLE_CODE, true, 1}, {020011, ROLE_CODE, true, 1}, {020012, ROLE_CODE, true, 1},
+      {020014, ROLE_CODE, true, 1}, {020015, ROLE_CODE, true, 1}, {020016, ROLE_DATA, true, 0, KIND_BSZ}}},
+    // An indexed load of a word followed by a call of another address than 0 reads no
+    // table: the words at 20014 stay what their bytes make them.
+    {"IndexedLoadBeforeAFragmentCallReadsNoTable",
+     {0136, 036, 0265, 014, 040, // 20000: START: LDMD R36,X36,20014
+      036, 0306, 022, 040,       // 20005: JSB X36,20022
+      0236, 0, 0,                // 20011: RTN, zero fill
+      024, 040, 024, 040,        // 20014: the words 20024, 20024
+      0236, 0,                   // 20020: RTN, zero
+      0150, 0236,                // 20022: DRP R50, RTN
+      0130, 0250, 1, 0236},      // 20024: LDB R30,=1; RTN
+     {{020014, ROLE_DATA, true, 0, KIND_BYT}, {020022, ROLE_CODE, true, 1}}},
+    // A table of a system ROM goes on across a word that names a routine of another
+    // system ROM (LTCUR); it ends at a word below 60000 that names none.
+    {"SystemTableAcrossAnotherSystemRomsRoutine",
+     {0132, 032, 0265, 013, 040, // 20000: START: LDMD R32,X32,20013
+      0306, 0, 0,                // 20005: JSB X32,0
+      0236, 0, 0,                // 20010: RTN, zero fill
+      023, 040,                  // 20013: DEF 20023
+      0101, 0101,                // 20015: DEF LTCUR
+      026, 040,                  // 20017: DEF 20026
+      0234, 02,                  // 20021: the word 1234
+      0236, 0, 0,                // 20023: RTN, zero fill
+      0130, 0250, 1, 0236},      // 20026: LDB R30,=1; RTN
+     {{020015, ROLE_DATA, true, 0, KIND_DEF}, {020017, ROLE_DATA, true, 0, KIND_DEF},
+      {020021, ROLE_DATA, true, 0, KIND_BYT}, {020026, ROLE_CODE, true, 3}},
+     {{"LTCUR", 040501}}},
+    // A pointer loaded as a literal and called through its register on the same path
+    // (over a conditional jump and a JMP) is code.
+    {"LoadedPointerCalledThroughItsRegister",
+     {0114, 0251, 020, 040,  // 20000: START: LDM R14,=20020
+      0230,                  // 20004: BIN
+      0366, 0,               // 20005: JNZ 20007
+      0360, 2,               // 20007: JMP 20013
+      0, 0,                  // 20011: zero fill
+      014, 0306, 0, 0,       // 20013: JSB X14,0
+      0236,                  // 20017: RTN
+      0130, 0250, 1, 0236},  // 20020: LDB R30,=1; RTN
+     {{020011, ROLE_DATA, true, 0, KIND_BSZ}, {020020, ROLE_CODE, true, 3}}},
+    // A GTO through the register goes one past the pointer, as a GTO of a literal does.
+    {"GtoThroughTheRegisterOfALoadedPointer",
+     {0114, 0251, 7, 040,    // 20000: START: LDM R14,=20007
+      0104, 014, 0241,       // 20004: LDM R4,R14
+      0236,                  // 20007: RTN
+      0130, 0250, 1, 0236},  // 20010: LDB R30,=1; RTN
+     {{020010, ROLE_CODE, true, 3}}},
+    // The register is changed before the call: what it calls is not the literal.
+    {"LoadedPointerWhoseRegisterChanges",
+     {0116, 0251, 012, 040,  // 20000: START: LDM R16,=20012
+      0206,                  // 20004: LRB R16
+      016, 0306, 0, 0,       // 20005: JSB X16,0
+      0236,                  // 20011: RTN
+      0131, 0250, 2, 0236},  // 20012: LDB R31,=2; RTN
+     {{020012, ROLE_DATA, true, 0, KIND_BYT}}},
+    // ADM R26,=T, LDMD R26,R26, JSB X26,0: T is a table of words, whose targets are code.
+    {"TableOfAPointerAddedToTheIndex",
+     {0126, 0313, 013, 040,  // 20000: START: ADM R26,=20013
+      026, 0245,             // 20004: LDMD R26,R26
+      0306, 0, 0,            // 20006: JSB X26,0
+      0236, 0,               // 20011: RTN, zero
+      017, 040, 023, 040,    // 20013: DEF 20017, DEF 20023
+      0130, 0250, 1, 0236,   // 20017: LDB R30,=1; RTN
+      0131, 0250, 2, 0236},  // 20023: LDB R31,=2; RTN
+     {{020013, ROLE_DATA, true, 0, KIND_DEF}, {020015, ROLE_DATA, true, 0, KIND_DEF},
+      {020017, ROLE_CODE, true, 3}, {020023, ROLE_CODE, true, 3}}},
 };
 
 void PrintTo(const FlowCase& c, std::ostream* out) { *out << c.what; }

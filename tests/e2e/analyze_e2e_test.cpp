@@ -82,7 +82,7 @@ const Bytes OPTION_ROM = {
     0236,                    // 60037: INIT: RTN
     0, 0, 0,                 // 60040: zero fill
     0241,                    // 60043: BEEP's attribute byte
-    0316, 0211, 015, 7,      // 60044: JSB =ERROR+ and its error number
+    0316, 0215, 015, 7,      // 60044: JSB =ERROR and its error number
     0236,                    // 60050: RTN
 };
 
@@ -102,7 +102,7 @@ const std::vector<AnalyzeCase> CASES = {
       {060037, "RTN", true},
       {060040, "BSZ  3"},
       {060043, "BYT  241"},
-      {060044, "JSB  =ERROR+", true},
+      {060044, "JSB  =ERROR", true},
       {060047, "BYT  7"},
       {060050, "RTN"}},
      {}},
@@ -139,18 +139,18 @@ const std::vector<AnalyzeCase> CASES = {
      ERROR_GLOBALS,
      {{020005, "LDM  R50,=1,2,3,4,5,6,7,10"}, {020020, "LDM  R22,=", true}, {020023, "RTN"}},
      {020022}},
-    // An indexed call through a table of two DEF words: the words are DEF, their targets
-    // routines with labels.
-    {"DefTableReachedByAnIndexedJsb",
+    // An indexed call of an address other than 0 calls the code there plus the index:
+    // fragments of code, each a line with a label, not DEF words.
+    {"CodeFragmentsReachedByAnIndexedJsb",
      {022, 0306, 010, 040,  // 20000: JSB X22,20010
       0236,                 // 20004: RTN
       0, 0, 0,              // 20005: zero fill
-      014, 040, 016, 040,   // 20010: DEF 20014, DEF 20016
-      0236, 0, 0236},       // 20014: RTN; 20016: RTN
+      0160, 0236,           // 20010: DRP R60, RTN
+      0165, 0236},          // 20012: DRP R65, RTN
      {"-a2"},
      ERROR_GLOBALS,
-     {{020000, "JSB  X22,"}, {020010, "DEF  ", true}, {020012, "DEF  "}, {020014, "RTN", true},
-      {020016, "RTN", true}},
+     {{020000, "JSB  X22,"}, {020010, "DRP  R60", true}, {020011, "RTN"}, {020012, "DRP  R65", true},
+      {020013, "RTN"}},
      {}},
     // The same table behind an indexed load of the address and an indexed call of it.
     {"DefTableReachedByAnIndexedLoad",
@@ -164,17 +164,17 @@ const std::vector<AnalyzeCase> CASES = {
      {{020000, "LDMD R36,X36,"}, {020012, "DEF  ", true}, {020014, "DEF  "}, {020016, "RTN", true},
       {020020, "RTN", true}},
      {}},
-    // A routine of the ROM's own that ends in GTO ERROR+ passes its callers' error number
-    // on: the byte behind its call is data.
+    // A routine of the ROM's own that ends in GTO ERROR passes its callers' error number
+    // on: the byte behind its call is data, and ERROR comes back behind it.
     {"OwnErrorRoutinePassesItsParameter",
      {0316, 010, 040,          // 20000: JSB =20010
       7,                       // 20003: the error number
       0236,                    // 20004: RTN
       0, 0, 0,                 // 20005: zero fill
-      0104, 0251, 0210, 015},  // 20010: GTO ERROR+
+      0104, 0251, 0214, 015},  // 20010: GTO ERROR
      {"-a2"},
      ERROR_GLOBALS,
-     {{020000, "JSB  ="}, {020003, "BYT  7"}, {020004, "RTN"}, {020010, "GTO ERROR+", true}},
+     {{020000, "JSB  ="}, {020003, "BYT  7"}, {020004, "RTN"}, {020010, "GTO ERROR", true}},
      {}},
     // A routine of the ROM's own that pops its return address and reads the byte there
     // (an error exit): the byte behind each of its calls is data, the code behind it a line.
