@@ -32,7 +32,7 @@ struct Analysis {
     bool hasHeader = false;
     std::vector<InlineRoutine> routines; // the routines whose calls carry in-line parameters
     FlowCache& cache;
-    const UserWork& user; // what the user wrote in the listing analysed again (or nothing)
+    UserWork& user; // what the user wrote in the listing analysed again (or nothing)
 };
 
 uint32_t addressOf(const ProgramImage& image, int64_t offset) {
@@ -123,19 +123,21 @@ std::vector<int64_t> findEntries(Analysis& a) {
     return entries;
 }
 
-// The flow from the user's code regions (which no path may run across), from the entry
-// points, then from the globals inside the image. The system's globals inside a system ROM
+// The flow from the entry points, then from the user's code regions (neither of which any
+// path may run across), then from the globals inside the image. The system's globals inside a system ROM
 // are its routines' entry points (or tables), which no path may run across; inside an
 // option ROM's window they may belong to another ROM. Either way a global counts only
 // where its paths agree with the rest.
 void followEntries(Analysis& a, const std::vector<int64_t>& entries) {
     DecodeInputs& inputs = a.inputs;
-    followFlow(inputs, a.routines, a.map, a.cache, userCodeStarts(a.user), false);
+    const std::vector<PathStart> userCode = userCodeStarts(a.user);
+    pinEntries(inputs, a.map, userCode);
     const bool systemRom = inputs.options.isRom && inputs.image.base < OPTION_ROM_BASE;
     const std::vector<PathStart> globals = routineGlobals(inputs, a.routines, a.map, a.cache, startsAt(entries),
                                                           globalEntries(inputs, a.first), systemRom);
     if (systemRom) pinEntries(inputs, a.map, globals);
     followFlow(inputs, a.routines, a.map, a.cache, startsAt(entries), false);
+    followFlow(inputs, a.routines, a.map, a.cache, userCode, false);
     followFlow(inputs, a.routines, a.map, a.cache, globals, true);
 }
 
@@ -178,6 +180,9 @@ void followUserLabels(Analysis& a) {
         return classified.role[at] == ROLE_DATA && classified.dataKind[at] != KIND_BYT;
     });
     followFlow(a.inputs, a.routines, a.map, a.cache, starts, true);
+    for (const PathStart& start : starts) {
+        if (a.map.role[static_cast<size_t>(start.offset)] == ROLE_FREE) a.user.unfollowed.push_back(start.offset);
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -459,11 +464,11 @@ ImageMap analyzeImage(DecodeInputs& inputs) {
 }
 
 ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache) {
-    const UserWork none;
+    UserWork none;
     return analyzeImage(inputs, cache, none);
 }
 
-ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache, const UserWork& user) {
+ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache, UserWork& user) {
     const ProgramImage& image = inputs.image;
     Analysis a{inputs, makeImageMap(image.size), 0, {}, false, {}, cache, user};
     a.first = static_cast<int64_t>(bodyStart(image, inputs.options.isRom)) - static_cast<int64_t>(image.base);

@@ -26,7 +26,7 @@ ImageMap analyzeImage(DecodeInputs& inputs);
 // walks' work.
 ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache);
 // The analysis of a listing analysed again: the user's work (taken out of the list before,
-// user_work.h) stands as written, and its code regions and labelled code lines are
-// followed too.
+// user_work.h) stands as written, and its code regions and labels are followed too
+// (the labels that could not be are noted in it).
 struct UserWork;
-ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache, const UserWork& user);
+ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache, UserWork& user);

@@ -27,6 +27,9 @@ struct UserRegion {
 struct UserWork {
     std::vector<UserRegion> regions;    // in address order
     std::vector<PathStart> labels;      // the user's labels in the image
+    // What the analysis found: the labels it took as entries whose paths ran into data or
+    // into the middle of an instruction, so that it did not follow them.
+    std::vector<int64_t> unfollowed;
 };
 
 // Finds the user's regions and labelled code lines in the list as read, then takes every

@@ -5,6 +5,7 @@
 #include "analysis/undecided.h"
 #include "analysis/user_work.h"
 #include "base/console.h"
+#include "inputs/machine.h"
 
 namespace {
 
@@ -21,9 +22,20 @@ void analysisStep(Run& run, bool firstRun) {
     DecodeInputs inputs = decodeInputs(run);
     const int64_t first = bodyStart(run.image, run.options.isRom) - run.image.base;
     // A first run's seeded names and comments are the user's as much as the user's own.
-    const UserWork user = takeUserWork(inputs);
+    UserWork user = takeUserWork(inputs);
     FlowCache cache;
     const ImageMap map = analyzeImage(inputs, cache, user);
+    // A label the user put on bytes that the flow could not follow from: the user may know
+    // better, and a .cod line says so.
+    for (int64_t offset : user.unfollowed) {
+        if (!run.options.warnings) break;
+        const uint32_t address = static_cast<uint32_t>(run.image.base + offset) & HIGHEST_ADDRESS;
+        const Annotation* record = labelledAt(run.annotations, address);
+        report("WARNING at %o: a path from %s runs into data or into the middle of an instruction; it is not followed (.cod %o "
+               "makes it code)\r\n",
+               static_cast<unsigned>(address), record != nullptr ? record->label : "the label",
+               static_cast<unsigned>(address));
+    }
     const RoleCounts counts = countRoles(map, first);
     const std::vector<UndecidedRun> runs = undecidedRuns(map, run.image, first);
     markUndecided(inputs, runs);

@@ -96,6 +96,28 @@ TEST(AnalyzeAgain, FollowsTheUsersLabelAndKeepsTheUsersWork) {
     EXPECT_EQ(maskTimestamp(dir.read("prog.lst")), maskTimestamp(analysed));
 }
 
+// A label on bytes that are no code (four prefixes in a row) names them and is no entry;
+// the run says so, and how to insist.
+TEST(AnalyzeAgain, ALabelOnBytesThatAreNoCodeNamesThemOnly) {
+    ScratchDir dir;
+    dir.write("prog", PROGRAM);
+    dir.write("globals85.txt", GLOBALS);
+    ASSERT_EQ(runTool(dir, {"prog", "-a2", "--analyze", "-q"}).status, 0);
+    std::string listing = dir.read("prog.lst");
+    edit(listing, "020004  377 377 377 377:        ", "020004  377 377 377 377:FILL    ");
+    dir.write("prog.lst", listing);
+    ToolResult again = runTool(dir, {"prog", "--analyze"});
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_NE(again.output.find("WARNING at 20004: a path from FILL runs into data or into the middle of an "
+                                "instruction; it is not followed (.cod 20004 makes it code)\r\n"),
+              std::string::npos)
+        << again.output;
+    const std::string analysed = dir.read("prog.lst");
+    EXPECT_EQ(lineAt(analysed, 020004), "020004  377 377 377 377:FILL     BYT  377,377,377,377") << analysed;
+    EXPECT_EQ(runTool(dir, {"prog", "--analyze", "-q"}).output, "");
+    EXPECT_EQ(maskTimestamp(dir.read("prog.lst")), maskTimestamp(analysed));
+}
+
 // Regions the user writes over bytes the analysis made data stand as written: the code
 // region is an entry that the flow follows (its call labelled), the data region ends where
 // the analysis's next directive stands; a pointer the user assumes wins over the flow's.
