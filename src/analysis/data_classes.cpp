@@ -130,7 +130,8 @@ bool insideItem(const ImageMap& map, int64_t offset) {
 }
 
 // Whether the line decoder reads [from, to) as code that refers to code: a call, jump or
-// GTO whose target is a reached instruction, a global of the system, or an instruction of
+// GTO whose target is a reached instruction, a global of the system (not one of another
+// ROM in the image's own window), or an instruction of
 // the stretch itself; and none whose target is inside a text or table (insideItem), or
 // inside the stretch, or inside reached code but not at an instruction's start (or, for a
 // call, one of the prefixes merged in front of its opcode).
@@ -166,8 +167,8 @@ bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_
             if (!map.itemStart[static_cast<size_t>(target)] && !(calls[i] && entersReachedCode(map, target)))
                 return false;
             refersToCode = true;
-        } else if (findGlobalByValue(inputs.globals, image, address, true) != nullptr) {
-            refersToCode = true;
+        } else if (const GlobalSymbol* global = findGlobalByValue(inputs.globals, image, address, true)) {
+            if (!globalOfAnotherRom(*global, image, inputs.options.isRom)) refersToCode = true;
         }
     }
     return refersToCode;
