@@ -49,13 +49,14 @@ std::vector<PathStart> startsAt(const std::vector<int64_t>& offsets) {
 // Step 1: the entry points and the flow from them
 
 // The globals of the model inside the body: each a path start, and its name the label of
-// its address where the label column takes it and no record carries it yet.
+// its address where the label column takes it and no record carries it yet. Those of
+// another ROM that shares the window are neither.
 std::vector<PathStart> globalEntries(DecodeInputs& inputs, int64_t first) {
     std::vector<PathStart> starts;
     const ProgramImage& image = inputs.image;
     const size_t longest = labelLength(inputs.options);
     for (const GlobalSymbol& symbol : inputs.globals.entries) {
-        if (symbol.isEqu != 0) continue;
+        if (symbol.isEqu != 0 || globalOfAnotherRom(symbol, image, inputs.options.isRom)) continue;
         const int64_t offset = static_cast<int64_t>(symbol.value) - static_cast<int64_t>(image.base);
         if (offset < first || offset >= static_cast<int64_t>(image.size)) continue;
         starts.push_back({offset, REGISTER_UNKNOWN, REGISTER_UNKNOWN});

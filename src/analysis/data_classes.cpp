@@ -78,9 +78,18 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTab
     // tables are the system's own, with a word for each token its dispatchers take.
     std::vector<int64_t> words[2];
     if (systemTokenTables(image, header)) {
-        for (int token = 1; token < ROM0_RUNTIME_WORDS; ++token)
+        // Each ends where the keyword or message table or INIT begins after it, if sooner
+        // (the parse table itself starts inside the runtime table).
+        auto end = [&](int table) {
+            int nearest = table + WORD_BYTES * ROM0_RUNTIME_WORDS;
+            for (int next : {header.tokens, header.messages, header.init})
+                if (next > table && next < nearest) nearest = next;
+            return nearest;
+        };
+        for (int token = 1; token < ROM0_RUNTIME_WORDS && header.runtime + WORD_BYTES * (token + 1) <= end(header.runtime); ++token)
             words[0].push_back(offsetOf(image, header.runtime + WORD_BYTES * token));
-        for (int token = ROM0_FIRST_PARSED_TOKEN; token <= ROM0_LAST_PARSED_TOKEN; ++token)
+        for (int token = ROM0_FIRST_PARSED_TOKEN;
+             token <= ROM0_LAST_PARSED_TOKEN && header.parse + WORD_BYTES * (token + 1) <= end(header.parse); ++token)
             words[1].push_back(offsetOf(image, header.parse + WORD_BYTES * token));
     } else {
         for (const KeywordTableEntry& entry : headerKeywords(image, header)) {
@@ -148,7 +157,8 @@ bool insideItem(const ImageMap& map, int64_t offset) {
 }
 
 // Whether the line decoder reads [from, to) as code that refers to code: a call, jump or
-// GTO whose target is a reached instruction, a global of the system, or an instruction of
+// GTO whose target is a reached instruction, a global of the system (not one of another
+// ROM in the image's own window), or an instruction of
 // the stretch itself; and none whose target is inside a text or table (insideItem), or
 // inside the stretch, or inside reached code but not at an instruction's start (or, for a
 // call, one of the prefixes merged in front of its opcode).
@@ -184,8 +194,8 @@ bool readsAsCode(DecodeInputs& inputs, const ImageMap& map, int64_t from, int64_
             if (!map.itemStart[static_cast<size_t>(target)] && !(calls[i] && entersReachedCode(map, target)))
                 return false;
             refersToCode = true;
-        } else if (findGlobalByValue(inputs.globals, image, address, true) != nullptr) {
-            refersToCode = true;
+        } else if (const GlobalSymbol* global = findGlobalByValue(inputs.globals, image, address, true)) {
+            if (!globalOfAnotherRom(*global, image, inputs.options.isRom)) refersToCode = true;
         }
     }
     return refersToCode;

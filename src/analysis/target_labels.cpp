@@ -25,8 +25,12 @@ constexpr int MOST_VARIANTS = 99999;
 
 bool isLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
-bool isFree(const AnnotationList& list, const GlobalTable& globals, const std::string& name) {
-    return countLabel(list, name.c_str()) == 0 && findGlobalByName(globals, name.c_str()) == nullptr;
+// A global of another ROM that shares the image's window names nothing here, so its name
+// is free for the image's own routine (an option ROM's CHAIN. is not ROM 0's).
+bool isFree(const AnnotationList& list, const LabelPlace& place, const std::string& name) {
+    if (countLabel(list, name.c_str()) != 0) return false;
+    const GlobalSymbol* global = findGlobalByName(place.globals, name.c_str());
+    return global == nullptr || globalOfAnotherRom(*global, place.image, place.isRom);
 }
 
 // The routines that the keyword table names: runtime names first, then parse names, in
@@ -82,16 +86,16 @@ std::string addressLabel(uint16_t address, size_t length) {
     return formatText("M%0*o", LOW_ADDRESS_DIGITS, static_cast<unsigned>(address % HIGH_ADDRESSES));
 }
 
-std::string uniqueLabel(const AnnotationList& list, const GlobalTable& globals,
-                        const std::string& name, bool keepsMark, size_t length) {
-    if (isFree(list, globals, name)) return name;
+std::string uniqueLabel(const AnnotationList& list, const LabelPlace& place, const std::string& name,
+                        bool keepsMark, size_t length) {
+    if (isFree(list, place, name)) return name;
     const std::string mark = keepsMark ? name.substr(name.size() - 1) : "";
     const std::string stem = name.substr(0, name.size() - mark.size());
     for (int k = 1; k <= MOST_VARIANTS; ++k) {
         std::string number = std::to_string(k);
         if (number.size() + mark.size() >= length) break;
         std::string variant = stem.substr(0, length - mark.size() - number.size()) + number + mark;
-        if (isFree(list, globals, variant)) return variant;
+        if (isFree(list, place, variant)) return variant;
     }
     return "";
 }
@@ -107,8 +111,9 @@ int labelTargets(AnnotationList& list, const Options& options, const ProgramImag
         if (record != nullptr && record->label[0] != '\0') continue;
         auto routine = routines.find(target);
         bool fromKeyword = routine != routines.end();
-        std::string label = uniqueLabel(list, globals, fromKeyword ? routine->second : addressLabel(target, length),
-                                        fromKeyword, length);
+        std::string label = uniqueLabel(list, {globals, image, options.isRom},
+                                        fromKeyword ? routine->second : addressLabel(target, length), fromKeyword,
+                                        length);
         if (label.empty()) continue;
         if (record != nullptr) {
             setLabel(list, *record, label.c_str());

@@ -27,11 +27,20 @@ std::string keywordLabel(const std::string& keyword, bool parseRoutine, size_t l
 // 6-character limit), M and the address's low 15 bits in five octal digits.
 std::string addressLabel(uint16_t address, size_t length);
 
+// Where a label is given: the globals whose names it must not take, and the image whose
+// window tells which of them name nothing there (globalOfAnotherRom).
+struct LabelPlace {
+    const GlobalTable& globals;
+    const ProgramImage& image;
+    bool isRom;
+};
+
 // The first of `name` and its variants that no record of the list carries and no global
-// has, ignoring case: a variant puts 1, 2, ... in place of the name's last characters,
-// in front of the mark (the last character) of a keyword name. Empty when none is free.
-std::string uniqueLabel(const AnnotationList& list, const GlobalTable& globals,
-                        const std::string& name, bool keepsMark, size_t length);
+// has (but one of another ROM in the image's window), ignoring case: a variant puts 1, 2,
+// ... in place of the name's last characters, in front of the mark (the last character)
+// of a keyword name. Empty when none is free.
+std::string uniqueLabel(const AnnotationList& list, const LabelPlace& place, const std::string& name,
+                        bool keepsMark, size_t length);
 
 // Gives each address of `targets` (ascending, no repeats) that has no label a unique one:
 // the keyword name where the keyword table names the routine there (the seeded keyword is

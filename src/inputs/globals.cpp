@@ -74,4 +74,9 @@ const GlobalSymbol* findGlobalByName(const GlobalTable& table, const char* name)
     return found == table.firstByName.end() ? nullptr : &table.entries[found->second];
 }
 
+bool globalOfAnotherRom(const GlobalSymbol& symbol, const ProgramImage& image, bool isRom) {
+    return isRom && !image.globalsInside && symbol.isEqu == 0 && image.base <= symbol.value &&
+           symbol.value < image.end;
+}
+
 const char* globalsFileName(bool model85) { return model85 ? "globals85.txt" : "globals87.txt"; }

@@ -38,5 +38,13 @@ const GlobalSymbol* findGlobalByValue(const GlobalTable& table, const ProgramIma
 // The first entry of either kind whose name matches, ignoring case; or nullptr.
 const GlobalSymbol* findGlobalByName(const GlobalTable& table, const char* name);
 
+// Whether the global is a DAD address inside the range of a ROM whose own addresses the
+// system's names do not name (image.globalsInside unset): in the window at 60000 the
+// globals are ROM 0's routines (and on the HP-87 ROM 1's, which the table does not tell
+// apart), and an option ROM with another number only shares their addresses. Such a
+// global is no entry point, label or name of the image. A binary program lies in RAM and
+// is not judged by this.
+bool globalOfAnotherRom(const GlobalSymbol& symbol, const ProgramImage& image, bool isRom);
+
 // The globals file name of the chosen model.
 const char* globalsFileName(bool model85);

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/inline_parameters.h"
 #include "base/banner.h"
 #include "base/console.h"
+#include "inputs/machine.h"
 
 namespace {
 
@@ -39,6 +41,44 @@ constexpr uint16_t DISPLACEMENTS_END = 01000;
 
 bool isDisplacement(const LineReference& reference) {
     return reference.kind == REF_INDEXED && reference.target < DISPLACEMENTS_END;
+}
+
+// ---- Calls through ROMJSB ----
+
+constexpr uint32_t ROM_WINDOW_START = 060000; // where the option ROMs share their addresses
+
+// ROMJSB's address (the globals' or the model's); false when neither gives one. It is the
+// routine with in-line parameters whose first is an address word (followed by its ROM's
+// number).
+bool romJsbAddress(const GlobalTable& globals, bool model85, uint16_t& address) {
+    for (const InlineRoutine& routine : findInlineRoutines(globals, model85)) {
+        if (routine.address == 0) continue;
+        if (routine.parameters->definitionWords == 0) continue;
+        address = routine.address;
+        return true;
+    }
+    return false;
+}
+
+// Whether the reference is the address word right behind a JSB =ROMJSB line: the routine
+// that the call reaches, in the ROM whose number follows the word.
+bool isRomJsbWord(const LineReferences& lines, size_t index, uint16_t romJsb) {
+    const LineReference& reference = lines.references[index];
+    if (reference.kind != REF_DEF || index == 0) return false;
+    const LineReference& call = lines.references[index - 1];
+    if (call.kind != REF_JSB || call.target != romJsb) return false;
+    auto at = std::lower_bound(lines.lineStarts.begin(), lines.lineStarts.end(), reference.line);
+    return at != lines.lineStarts.begin() && *(at - 1) == call.line;
+}
+
+// Whether the routine a ROMJSB word names is one that this cross-reference lists by its
+// address: one of the image's own ROM (any, for a system ROM), or one of the system
+// outside the image. A routine of another ROM in the image's window has an address of the
+// image's range, but is not the image's.
+bool listsRomJsbTarget(const ProgramImage& image, uint16_t target, uint8_t romNumber) {
+    const bool inside = target >= image.base && target - image.base < image.size;
+    if (inside) return image.base < ROM_WINDOW_START || romNumber == image.romNumber;
+    return romNumber == 0 || target < ROM_WINDOW_START;
 }
 
 const char* labelAt(const AnnotationList& annotations, uint32_t address) {
@@ -131,9 +171,20 @@ void addTargets(std::string& text, const std::vector<LineReference>& listed,
 
 std::string crossReferenceText(const LineReferences& lines, const AnnotationList& annotations,
                                const GlobalTable& globals, const ProgramImage& image,
-                               const std::string& inputName) {
+                               const std::string& inputName, bool model85) {
     std::vector<LineReference> addresses, displacements;
-    for (const LineReference& reference : lines.references) {
+    uint16_t romJsb = 0;
+    const bool callsThroughRomJsb = romJsbAddress(globals, model85, romJsb);
+    for (size_t i = 0; i < lines.references.size(); ++i) {
+        LineReference reference = lines.references[i];
+        // The word behind JSB =ROMJSB is a call of the routine it names.
+        if (callsThroughRomJsb && isRomJsbWord(lines, i, romJsb)) {
+            const int64_t romByte = static_cast<int64_t>(reference.line) + WORD_BYTES - image.base;
+            if (!listsRomJsbTarget(image, reference.target, imageByte(image, romByte))) continue;
+            reference.kind = REF_JSB;
+            addresses.push_back(reference);
+            continue;
+        }
         if (!isListed(reference)) continue;
         (isDisplacement(reference) ? displacements : addresses).push_back(reference);
     }

@@ -13,7 +13,9 @@
 // the listing shows it (by its label, a global or its number), leaving out forced names
 // and definition words of other ROMs; a literal value only where a name stands for it.
 // The displacements of indexed operands (numbers below 1000) come in a part of their own
-// after the addresses, and the totals count them apart.
+// after the addresses, and the totals count them apart. The address word behind a
+// JSB =ROMJSB line (ROMJSB where the globals or the model put it) is listed as a call
+// (JSB) of the routine it names, where that is the image's own or the system's.
 std::string crossReferenceText(const LineReferences& lines, const AnnotationList& annotations,
                                const GlobalTable& globals, const ProgramImage& image,
-                               const std::string& inputName);
+                               const std::string& inputName, bool model85);

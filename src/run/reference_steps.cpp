@@ -33,7 +33,8 @@ FileStamp stampCrossReferenceFile(const Run& run) {
 
 void writeCrossReferenceFile(Run& run, const FileStamp& seen, const std::string& replaced) {
     const std::string text =
-        crossReferenceText(collect(run), run.annotations, run.globals, run.image, run.inputName);
+        crossReferenceText(collect(run), run.annotations, run.globals, run.image, run.inputName,
+                           run.options.model85);
     const std::string name = crossReferenceName(run);
     const std::string target = followLinks(name);
     // The file put in place stays: the user is told that the two no longer go together.

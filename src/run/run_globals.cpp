@@ -2,7 +2,9 @@
 // model's globals file from the current folder, and goes on silently without it. A file
 // named with --globals was asked for by name, so one that cannot be read ends the run.
 // With --system-globals the built-in table of the model follows that file's statements (a
-// value named in both keeps the file's name: the first entry wins a lookup).
+// value named in both keeps the file's name: the first entry wins a lookup). --analyze
+// follows the flow through the system's entries, so it takes the built-in table when no
+// file was read; as a listing records --analyze, its later runs take the same names.
 #include "run/run_globals.h"
 
 #include <cstring>
@@ -58,7 +60,8 @@ void readRunGlobals(Run& run) {
     const std::string name = runGlobalsFile(options);
     // A file named with --globals must be there; the current folder's need not.
     int error = 0;
-    if (!name.empty() && !readGlobalsFile(run, name, error) && !options.globalsFile.empty())
+    const bool fileRead = !name.empty() && readGlobalsFile(run, name, error);
+    if (!name.empty() && !fileRead && !options.globalsFile.empty())
         fatal(STATUS_OPEN, "%s", readFailureText(error, name).c_str());
-    if (options.systemGlobals) readSystemGlobals(run);
+    if (options.systemGlobals || (options.analyze && !fileRead)) readSystemGlobals(run);
 }

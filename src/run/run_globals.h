@@ -1,5 +1,6 @@
 // Where a run takes its system symbols from: the current folder's globals file, a file
-// named with --globals, the built-in table of --system-globals, or both of the last two.
+// named with --globals, the built-in table of --system-globals, or both of the last two;
+// --analyze takes the built-in table where no file is read.
 #pragma once
 
 #include <string>

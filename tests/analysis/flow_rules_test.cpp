@@ -72,6 +72,21 @@ std::vector<uint8_t> romZero() {
     return bytes;
 }
 
+// An option ROM of the given number with empty tables, whose INIT returns at once; behind
+// it a call of 60040 and a RTN that no path reaches, a text, and at 60040 bytes that read
+// as no code of their own.
+std::vector<uint8_t> windowCall(uint8_t number) {
+    return {number, static_cast<uint8_t>(0377 - number),
+            014, 0140, 020, 0140,            // RUNTIM 60014, TOKENS 60020
+            016, 0140, 021, 0140, 022, 0140, // PARSE 60016, ERMSGS 60021, INIT 60022
+            0, 0, 0, 0, 0377, 0377,          // 60014: RUNTIM, PARSE, TOKENS, ERMSGS
+            0236,                            // 60022: INIT: RTN
+            0316, 040, 0140,                 // 60023: JSB =60040
+            0236,                            // 60026: RTN
+            'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', // 60027: a text
+            0377, 0377, 0377};               // 60040
+}
+
 const std::vector<FlowCase> CASES = {
     {"RomZerosTokenTables",
      romZero(),
@@ -174,6 +189,19 @@ const std::vector<FlowCase> CASES = {
       0122, 0250, 1, 0236},             // 60032: LDB R22,=1; RTN
      {{060025, ROLE_DATA, true, 0, KIND_DEF}, {060032, ROLE_CODE, true, 3}},
      {{"ROMJSB", 04776}},
+     060000},
+    // Bytes that no path reaches call an address of the window that a global names: in ROM
+    // 50 the global is ROM 0's, so the call leads to nothing known and they are data; in
+    // ROM 0 it is a routine of the system, and they stay as they decode.
+    {"UnreachedCallOfAnotherRomsGlobalInTheWindow",
+     windowCall(050),
+     {{060023, ROLE_DATA, true, 0, KIND_BYT}, {060024, ROLE_DATA, false}},
+     {{"OTHER", 060040}},
+     060000},
+    {"UnreachedCallOfRomZerosGlobalInRomZero",
+     windowCall(0),
+     {{060023, ROLE_FREE, false}, {060040, ROLE_DATA, true, 0, KIND_BYT}},
+     {{"OTHER", 060040}},
      060000},
     // Bytes left as they decode jump into the middle of bytes left as BYT (a trial path
     // from there runs into the RTN): the BYT is cut there.
@@ -332,6 +360,8 @@ TEST_P(FlowRules, MapShowsTheRule) {
     run.image.base = c.base;
     run.image.romNumber = c.base == BASE ? 0 : c.bytes[0]; // an option ROM's first byte
     run.image.end = c.base + run.image.size;
+    // As the window options leave it: the system's names name a system ROM's own addresses.
+    run.image.globalsInside = c.base < 060000 || run.image.romNumber == 0;
     std::vector<Global> globals = {{"START", c.base}};
     globals.insert(globals.end(), c.globals.begin(), c.globals.end());
     for (const Global& global : globals) {

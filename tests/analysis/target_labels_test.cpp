@@ -56,6 +56,7 @@ struct Fixture {
     void read(std::string text) {
         readListing(list, options, image, text.data(), text.size());
     }
+    LabelPlace place() const { return {globals, image, options.isRom}; }
 };
 
 TEST(TargetLabels, ClashesTakeAVariantIgnoringCase) {
@@ -65,11 +66,11 @@ TEST(TargetLabels, ClashesTakeAVariantIgnoringCase) {
     std::snprintf(global.name, sizeof global.name, "%s", "BEEP2.");
     global.value = 0177400;
     addGlobal(f.globals, global);
-    EXPECT_EQ(uniqueLabel(f.list, f.globals, "L60124", false, 6), "L60124");
-    EXPECT_EQ(uniqueLabel(f.list, f.globals, "L60123", false, 6), "L60121");
+    EXPECT_EQ(uniqueLabel(f.list, f.place(), "L60124", false, 6), "L60124");
+    EXPECT_EQ(uniqueLabel(f.list, f.place(), "L60123", false, 6), "L60121");
     // A label, an EQU symbol and a global are all taken; the mark stays last.
-    EXPECT_EQ(uniqueLabel(f.list, f.globals, "BEEP.", true, 6), "BEEP3.");
-    EXPECT_EQ(uniqueLabel(f.list, f.globals, "DOUBL.", true, 6), "DOUBL.");
+    EXPECT_EQ(uniqueLabel(f.list, f.place(), "BEEP.", true, 6), "BEEP3.");
+    EXPECT_EQ(uniqueLabel(f.list, f.place(), "DOUBL.", true, 6), "DOUBL.");
 }
 
 // A ROM with a keyword table of two keywords; the runtime and parse tables lead to their

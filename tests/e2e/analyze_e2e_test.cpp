@@ -64,6 +64,7 @@ struct AnalyzeCase {
     std::string globals; // globals85.txt; none when empty
     std::vector<ExpectedLine> lines;
     std::vector<unsigned> notLineStarts; // addresses that must lie inside a line
+    std::vector<std::string> absent = {}; // what the listing must not hold anywhere
 };
 
 // An option ROM whose keyword table has the code of INIT right behind its 377 and whose
@@ -85,6 +86,28 @@ const Bytes OPTION_ROM = {
     0316, 0215, 015, 7,      // 60044: JSB =ERROR and its error number
     0236,                    // 60050: RTN
 };
+
+// An option ROM of the given number whose keyword CHAIN has a runtime routine that calls
+// code at 60042; the same code stands at 60045, where nothing leads. The system's globals
+// OTHER and CHAIN. name those two addresses of the window.
+Bytes windowRom(uint8_t number) {
+    return {number, static_cast<uint8_t>(0377 - number),
+            014, 0140, 024, 0140,           // RUNTIM 60014, TOKENS 60024
+            020, 0140, 032, 0140,           // PARSE 60020, ERMSGS 60032
+            033, 0140,                      // INIT 60033
+            0, 0, 036, 0140,                // 60014: RUNTIM: its first word, then CHAIN's 60036
+            0, 0, 0, 0,                     // 60020: PARSE: no parse routines
+            0103, 0110, 0101, 0111, 0316,   // 60024: TOKENS: CHAIN
+            0377,                           // 60031: the keyword table's end
+            0377,                           // 60032: ERMSGS: the end
+            0236,                           // 60033: INIT: RTN
+            0, 0241,                        // 60034: a zero, CHAIN's attribute byte
+            0316, 042, 0140,                // 60036: JSB =60042
+            0236,                           // 60041: RTN
+            0170, 0222, 0236,               // 60042: CLB R70; RTN
+            0170, 0222, 0236};              // 60045: the same, which nothing calls
+}
+const std::string WINDOW_GLOBALS = "OTHER   DAD 60042\r\nCHAIN.  DAD 60045\r\n";
 
 const std::string ERROR_GLOBALS =
     "ROMJSB  DAD 4776\r\nERROR+  DAD 6611\r\nERROR   DAD 6615\r\nSTART   DAD 20000\r\n";
@@ -219,9 +242,10 @@ const std::vector<AnalyzeCase> CASES = {
      {}},
     // INIT and the keyword and runtime tables share their address (no keywords: INIT's RTN
     // is no keyword); the parse table is one byte before the message table, so its first
-    // byte is no DEF word across ERMSGS, and the code behind ERMSGS keeps its DRP.
+    // byte is no DEF word across ERMSGS, and the code behind ERMSGS keeps its DRP. (ROM 0,
+    // whose routine the global in the window is.)
     {"EmptyParseTableBeforeTheMessages",
-     {0261, 0117, 014, 0140, 014, 0140, // ROM number; RUNTIM and TOKENS 60014
+     {0, 0377, 014, 0140, 014, 0140,    // ROM number; RUNTIM and TOKENS 60014
       015, 0140, 016, 0140, 014, 0140,  // PARSE 60015, ERMSGS 60016, INIT 60014
       0236,                             // 60014: INIT: RTN
       0377,                             // 60015: PARSE
@@ -244,10 +268,11 @@ const std::vector<AnalyzeCase> CASES = {
      "",
      {{060014, "DEF  "}, {060022, "RTN", true}, {060023, "BYT  377,377"}, {060025, "BYT  377,377", true}},
      {}},
-    // A global's routine that reports an error right in front of the keyword table: the
-    // error number is data, and the table behind it does not count against the routine.
+    // A global's routine (of ROM 0) that reports an error right in front of the keyword
+    // table: the error number is data, and the table behind it does not count against the
+    // routine.
     {"ErrorCallRightBeforeATable",
-     {050, 0327, 014, 0140, 044, 0140, 020, 0140, 045, 0140, 030, 0140, // header
+     {0, 0377, 014, 0140, 044, 0140, 020, 0140, 045, 0140, 030, 0140,   // header
       0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,                               // 60014: tables
       0236,                                                             // 60030: INIT
       0, 0, 0, 0, 0, 0, 0,                                              // 60031: zero fill
@@ -266,6 +291,23 @@ const std::vector<AnalyzeCase> CASES = {
      {"-a2"},
      "START   DAD 20000\r\n",
      {{020000, "DRP  R30", true}, {020001, "LDBD R30,=", true}, {020004, "JOD"}},
+     {}},
+    // The globals of the window at 60000 are ROM 0's: in ROM 50 they are no entry point, no
+    // label and no name of an operand, and the keyword's routine takes the name CHAIN.
+    {"WindowGlobalsOfRomZeroInAnotherRom",
+     windowRom(050),
+     {},
+     WINDOW_GLOBALS,
+     {{060036, "JSB  =L60042", true, "CHAIN."}, {060042, "CLB  R70", true, "L60042"}, {060045, "BYT  "}},
+     {},
+     {"OTHER"}},
+    // In ROM 0 they are its own routines: entries, labels and names.
+    {"WindowGlobalsOfRomZeroInRomZero",
+     windowRom(0),
+     {},
+     WINDOW_GLOBALS,
+     {{060036, "JSB  =OTHER", true, "CHAI1."}, {060042, "CLB  R70", true, "OTHER"},
+      {060045, "CLB  R70", true, "CHAIN."}},
      {}},
     // A system ROM's globals inside the image are entry points and name their lines; the
     // routine that only a global leads to is code, the bytes that nothing reaches are not.
@@ -320,6 +362,7 @@ TEST_P(AnalyzeImages, FirstListingShowsTheRule) {
         }
     }
     for (unsigned inside : c.notLineStarts) EXPECT_EQ(bodyLine(listing, inside), "") << octal(inside);
+    for (const std::string& text : c.absent) EXPECT_EQ(listing.find(text), std::string::npos) << text << "\n" << listing;
 }
 
 // What the first run decided is in the listing: analysing it again decides the same, and

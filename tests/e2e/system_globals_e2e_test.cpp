@@ -96,6 +96,15 @@ TEST(SystemGlobals, ChooseWhereTheNamesComeFrom) {
          "MINE DAD 56113\r\n", {CALL_ONEB, TONE_NAMED}, {ONEB_AS_MINE}},
         {"both: the file's names first, then the system's", {"--globals", "files/mine.txt", "--system-globals"},
          "", {ONEB_AS_MINE, CALL_ERROR, CALL_ROMJSB, CALL_GET1N}, {CALL_ONEB}},
+        // (--analyze labels the line of the call of ONEB, so only its operand is looked for.)
+        {"--analyze without a file: the built-in table", {"--analyze"}, "",
+         {CALL_ERROR, ERROR_NUMBER, CALL_ROMJSB}, {TONE_NAMED}},
+        {"--analyze: the current folder's file wins", {"--analyze"}, "MINE DAD 56113\r\n",
+         {"JSB  =MINE\r\n"}, {CALL_ERROR, CALL_ROMJSB}},
+        {"--analyze: the file named with --globals wins", {"--analyze", "--globals", "files/mine.txt"},
+         "", {"JSB  =MINE\r\n"}, {CALL_ERROR, CALL_ROMJSB}},
+        {"--analyze with --system-globals: the built-in table", {"--analyze", "--system-globals"},
+         "MINE DAD 56113\r\n", {CALL_ERROR, CALL_ROMJSB}, {"JSB  =MINE\r\n"}},
     };
     for (const SourceCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,6 +125,26 @@ TEST(SystemGlobals, ChooseWhereTheNamesComeFrom) {
         for (const std::string& line : c.present) EXPECT_NE(listing.find(line), std::string::npos) << line;
         for (const std::string& line : c.absent) EXPECT_EQ(listing.find(line), std::string::npos) << line;
     }
+}
+
+// The listing records --analyze, not where its names came from: a later run without
+// options takes the built-in table again where no file is found, and a file that turns up
+// in the current folder later names what it names, as it would for the first run.
+TEST(SystemGlobals, AnalyzedListingKeepsItsNamesOnLaterRuns) {
+    ScratchDir dir;
+    std::filesystem::copy_file(SOURCE / "examples/demo/demo.rom", dir.path() / "demo.rom");
+    ASSERT_EQ(runTool(dir, {"demo.rom", "--analyze", "-q"}).status, 0);
+    const std::string first = maskTimestamp(dir.read("demo.lst"));
+    ASSERT_NE(first.find(CALL_ROMJSB), std::string::npos) << first;
+    ToolResult again = runTool(dir, {"demo.rom"});
+    ASSERT_EQ(again.status, 0) << again.output;
+    EXPECT_EQ(maskTimestamp(dir.read("demo.lst")), first);
+
+    dir.write("globals85.txt", std::string("MINE DAD 56113\r\n"));
+    ASSERT_EQ(runTool(dir, {"demo.rom", "-q"}).status, 0);
+    const std::string withFile = dir.read("demo.lst");
+    EXPECT_NE(withFile.find("JSB  =MINE\r\n"), std::string::npos) << withFile;
+    EXPECT_EQ(withFile.find(CALL_ROMJSB), std::string::npos) << withFile;
 }
 
 // A globals file asked for by name must be there: the run ends before anything is written.

@@ -54,7 +54,7 @@ TEST(CrossReference, ListsAddressesInOrderWithTheirReferringLines) {
         {060022, 012, REF_LITERAL, NOT_NAMED},      // a number: not listed
         {060022, 060000, REF_DEF, NAMED_OTHERWISE}, // another ROM's address: not listed
     };
-    EXPECT_EQ(crossReferenceText(lines, in.list, in.globals, in.image, "rom.bin"),
+    EXPECT_EQ(crossReferenceText(lines, in.list, in.globals, in.image, "rom.bin", true),
               HEADING + crlfLines({
                   "",
                   "035052  OUTSTR    1 reference",
@@ -93,7 +93,7 @@ TEST(CrossReference, ListsSmallIndexedNumbersApartAsDisplacements) {
         {060010, 026, REF_JSB, NAMED_BY_GLOBAL},      // a call, not an indexed operand
         {060014, 0777, REF_INDEXED, NOT_NAMED},
     };
-    EXPECT_EQ(crossReferenceText(lines, in.list, in.globals, in.image, "rom.bin"),
+    EXPECT_EQ(crossReferenceText(lines, in.list, in.globals, in.image, "rom.bin", true),
               HEADING + crlfLines({
                   "",
                   "000026  POWRON    1 reference",
@@ -119,6 +119,71 @@ TEST(CrossReference, ListsSmallIndexedNumbersApartAsDisplacements) {
                   "        3 referring lines: 1 JSB, 0 jump, 0 GTO, 0 DEF, 0 direct, 2 indexed, 0 literal",
                   "        2 displacements of indexed operands listed apart, 3 referring lines",
               }));
+}
+
+// A call through ROMJSB: the word on the line behind JSB =ROMJSB names the routine, the
+// byte behind the word its ROM. It counts as a call of that routine where the routine is
+// the image's own or the system's, and is left out where its address, inside the image's
+// range, is another ROM's.
+struct RomJsbCase {
+    const char* what;
+    uint32_t base;         // the image's (100 bytes)
+    uint8_t imageNumber;   // the image's ROM number
+    uint16_t routine;      // the word behind the call
+    uint8_t routineNumber; // the byte behind the word
+    ReferenceNaming naming;
+    bool listed;
+};
+
+TEST(CrossReference, WordBehindRomJsbIsACallOfTheRoutine) {
+    const RomJsbCase cases[] = {
+        {"a system routine", 060000, 050, 013623, 0, NAMED_OTHERWISE, true},
+        {"a system routine, though another ROM is selected", 060000, 050, 013623, 0320, NAMED_OTHERWISE, true},
+        {"the image's own routine", 060000, 050, 060050, 050, NAMED_BY_LABEL, true},
+        {"ROM 0's routine in ROM 0", 060000, 0, 060050, 0, NAMED_OTHERWISE, true},
+        {"ROM 0's routine at an address of ROM 50", 060000, 050, 060050, 0, NAMED_OTHERWISE, false},
+        {"another option ROM's routine", 060000, 050, 061000, 0320, NAMED_OTHERWISE, false},
+        {"a system ROM's own routine, any number", 020000, 0, 020050, 0320, NOT_NAMED, true},
+    };
+    for (const RomJsbCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Inputs in;
+        makeInputs(in, "ROMJSB", 04776, "");
+        in.image.base = c.base;
+        in.image.end = c.base + ROM_WINDOW_SIZE;
+        in.image.romNumber = c.imageNumber;
+        in.image.bytes[5] = c.routineNumber;
+        const uint16_t call = static_cast<uint16_t>(c.base);
+        LineReferences lines;
+        lines.lineStarts = {call, static_cast<uint16_t>(call + 3), static_cast<uint16_t>(call + 5)};
+        lines.references = {{call, 04776, REF_JSB, NAMED_BY_GLOBAL},
+                            {static_cast<uint16_t>(call + 3), c.routine, REF_DEF, c.naming}};
+        const std::string text = crossReferenceText(lines, in.list, in.globals, in.image, "rom.bin", true);
+        char heading[8];
+        std::snprintf(heading, sizeof heading, "\n%06o", static_cast<unsigned>(c.routine));
+        EXPECT_EQ(text.find(heading) != std::string::npos, c.listed) << text;
+        EXPECT_NE(text.find(c.listed ? ": 2 JSB, 0 jump, 0 GTO, 0 DEF" : ": 1 JSB, 0 jump, 0 GTO, 0 DEF"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+// Only the word on the line right behind the call: a DEF word further on, or behind
+// another call, is a DEF as before.
+TEST(CrossReference, OnlyTheWordRightBehindRomJsbIsACall) {
+    Inputs in;
+    makeInputs(in, "ROMJSB", 04776, "");
+    in.image.romNumber = 050;
+    LineReferences lines;
+    lines.lineStarts = {060000, 060003, 060004, 060006, 060011, 060013};
+    lines.references = {
+        {060000, 04776, REF_JSB, NAMED_BY_GLOBAL},
+        {060004, 060040, REF_DEF, NOT_NAMED},  // a line stands between
+        {060006, 035052, REF_JSB, NOT_NAMED},  // a call of another routine
+        {060011, 060050, REF_DEF, NOT_NAMED},
+    };
+    const std::string text = crossReferenceText(lines, in.list, in.globals, in.image, "rom.bin", true);
+    EXPECT_NE(text.find(": 2 JSB, 0 jump, 0 GTO, 2 DEF"), std::string::npos) << text;
 }
 
 } // namespace
