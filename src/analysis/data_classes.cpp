@@ -52,6 +52,21 @@ std::vector<KeywordTableEntry> headerKeywords(const ProgramImage& image, const H
     return keywordTable(image, header);
 }
 
+// The runtime table's words behind the last keyword's, when the parse table is the next of
+// the header's tables: as many as fit before it.
+void runtimeWordsUpToParse(const ProgramImage& image, const HeaderTables& header, size_t keywords, ImageMap& map) {
+    const int tables[] = {header.tokens, header.messages, header.init};
+    if (header.parse <= header.runtime) return;
+    for (int table : tables) {
+        if (table > header.runtime && table < header.parse) return;
+    }
+    const int64_t end = offsetOf(image, header.parse);
+    for (int64_t word = offsetOf(image, header.runtime) + WORD_BYTES * (1 + static_cast<int64_t>(keywords));
+         word + WORD_BYTES <= end; word += WORD_BYTES) {
+        if (isFreeRange(map, word, WORD_BYTES)) markWord(map, word);
+    }
+}
+
 } // namespace
 
 std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTables& header, ImageMap& map) {
@@ -60,19 +75,23 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTab
     const int tables[HEADER_TABLE_WORDS] = {header.runtime, header.tokens, header.parse, header.messages, header.init};
     std::vector<int64_t> routines{offsetOf(image, header.init)};
     // A table's first word, unless INIT starts there or another of the header's tables
-    // starts at its second byte (an empty table, one byte before the next).
+    // starts at its second byte (an empty table, one byte before the next), or it stands on
+    // the keyword table's last bytes.
+    const TableExtents extents = tableExtents(image, header);
     for (int64_t table : {header.runtime, header.parse}) {
-        bool overlapped = false;
+        bool overlapped = table == header.parse && extents.parseFirst != header.parse;
         for (int word : tables) overlapped = overlapped || word == table + 1;
         if (table != header.init && !overlapped) markWord(map, offsetOf(image, table));
     }
     // A keyword has a parse routine when its runtime routine's attribute byte is marked
-    // (as the seeding reads it); the parse table holds words for those only.
+    // (as the seeding reads it) and its word lies inside the parse table.
     const std::vector<KeywordTableEntry> entries = headerKeywords(image, header);
     for (bool parseTable : {false, true}) {
         for (const KeywordTableEntry& entry : entries) {
             const int64_t runtimeRoutine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
-            if (parseTable && (!inImage(map, runtimeRoutine) || !attributeMarked(image, runtimeRoutine))) continue;
+            if (parseTable && (!inImage(map, runtimeRoutine) || !attributeMarked(image, runtimeRoutine) ||
+                               !inParseTable(extents, header, entry.parseWord)))
+                continue;
             const int64_t word = offsetOf(image, parseTable ? entry.parseWord : entry.runtimeWord);
             if (!isFreeRange(map, word, WORD_BYTES)) continue;
             markWord(map, word);
@@ -80,6 +99,9 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTab
             if (routine > 0 && inImage(map, routine)) routines.push_back(routine);
         }
     }
+    // The runtime table goes on past the keywords' words up to the parse table, where that
+    // comes next: words of the tokens that have no keyword.
+    runtimeWordsUpToParse(image, header, entries.size(), map);
     // The keyword and message tables. One that starts where INIT does is empty: the byte
     // there is INIT's code.
     for (int64_t address : {header.tokens, header.messages}) {
