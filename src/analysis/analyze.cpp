@@ -173,7 +173,9 @@ void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
             targets.push_back(static_cast<int64_t>(imageWord(inputs.image, o)) - static_cast<int64_t>(inputs.image.base));
         } else if (map.role[at] == ROLE_CODE && !map.lonePrefix[at]) {
             const Instruction s = decodeInstruction(inputs.image, o, {map.arp[at], map.drp[at]});
-            if (leadsToAddress(s)) targets.push_back(static_cast<int64_t>(s.reference.target) - static_cast<int64_t>(inputs.image.base));
+            const LineReference named{0, s.reference.target, s.reference.kind, NOT_NAMED};
+            if (leadsToAddress(s) && !isDisplacement(named))
+                targets.push_back(static_cast<int64_t>(s.reference.target) - static_cast<int64_t>(inputs.image.base));
         }
     }
     // The code left as it decodes may come to a reached instruction past its prefixes, or
