@@ -388,7 +388,7 @@ ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache) {
     // 1. The entry points and the flow from them.
     followEntries(a, findEntries(a));
     // 2. The data around the code, the code that no path reaches, and what is left.
-    if (a.hasHeader) markRoutinePrefixes(image, a.header, a.map);
+    if (a.hasHeader) markAttributeBytes(image, a.header, a.map);
     markChecksums(image, a.map);
     findUnreachedCode(a);
     classifyFreeBytes(inputs, a.map);

@@ -122,15 +122,23 @@ std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map) {
     return targets;
 }
 
-void markRoutinePrefixes(const ProgramImage& image, const HeaderTables& header, ImageMap& map) {
-    for (const KeywordTableEntry& entry : headerKeywords(image, header)) {
-        const int64_t routine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
-        if (routine <= 0 || !inImage(map, routine)) continue;
-        int64_t first = routine - routinePrefixBytes(image, routine);
+void markAttributeBytes(const ProgramImage& image, const HeaderTables& header, ImageMap& map) {
+    const TableExtents extents = tableExtents(image, header);
+    // The bytes [routine - count, routine) that no path reached, as one BYT.
+    auto mark = [&](int64_t routine, int count) {
+        if (routine <= 0 || !inImage(map, routine)) return;
+        int64_t first = routine - count;
         for (int64_t o = first; o < routine; ++o) {
             if (!inImage(map, o) || map.role[static_cast<size_t>(o)] != ROLE_FREE) first = o + 1;
         }
         if (first < routine) claimData(map, first, routine - first, KIND_BYT, static_cast<uint16_t>(routine - first));
+    };
+    for (const KeywordTableEntry& entry : headerKeywords(image, header)) {
+        const int64_t routine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
+        if (routine <= 0 || !inImage(map, routine)) continue;
+        const bool parses = attributeMarked(image, routine) && inParseTable(extents, header, entry.parseWord);
+        mark(routine, runtimeAttributeBytes(image, routine));
+        if (parses) mark(offsetOf(image, imageWord(image, offsetOf(image, entry.parseWord))), PARSE_ATTRIBUTE_BYTES);
     }
 }
 

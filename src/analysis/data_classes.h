@@ -24,9 +24,10 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTab
 // and interrupt vectors, as DEF words. Returns their targets inside the image.
 std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map);
 
-// The bytes in front of each runtime routine that the system reads before calling it, as
-// bytes: as many as routinePrefixBytes gives, but none that the code before them reached.
-void markRoutinePrefixes(const ProgramImage& image, const HeaderTables& header, ImageMap& map);
+// The attribute bytes in front of each runtime and parse routine of the keywords, which the
+// system reads before it calls the routine (runtimeAttributeBytes), as bytes; none that the
+// code before them reached.
+void markAttributeBytes(const ProgramImage& image, const HeaderTables& header, ImageMap& map);
 
 // An 8 KB ROM's last four bytes, its checksums, as bytes when the flow has not reached them.
 void markChecksums(const ProgramImage& image, ImageMap& map);

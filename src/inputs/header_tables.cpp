@@ -149,3 +149,7 @@ int routinePrefixBytes(const ProgramImage& image, int64_t routine) {
     int h = imageByte(image, routine - 2) >> 4;
     return (h + 1) / 4 + 2;
 }
+
+int runtimeAttributeBytes(const ProgramImage& image, int64_t routine) {
+    return attributeMarked(image, routine) ? 1 : 2;
+}

@@ -83,6 +83,12 @@ inline bool hasParseRegion(const TableExtents& extents) {
 // has either top bit set: its keyword then has a parse routine, and the byte is the
 // routine's one prefix byte.
 bool attributeMarked(const ProgramImage& image, int64_t routine);
-// The bytes in front of a runtime routine that the system reads before calling it: one for
-// a marked attribute byte, else as many as the high nibble two bytes back gives.
+// The bytes that the first listing's seed marks in front of a runtime routine: one for a
+// marked attribute byte, else as many as the high nibble two bytes back gives.
 int routinePrefixBytes(const ProgramImage& image, int64_t routine);
+
+// The attribute bytes that the system reads in front of a routine before it calls it. The
+// runtime dispatcher reads the byte before a token's runtime routine, and the byte before
+// that one when the first is below 100 octal; the parse dispatcher reads the one byte before a parse routine.
+int runtimeAttributeBytes(const ProgramImage& image, int64_t routine);
+constexpr int PARSE_ATTRIBUTE_BYTES = 1;
