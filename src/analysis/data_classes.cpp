@@ -399,23 +399,18 @@ bool bytesWhereLinesMiss(DecodeInputs& inputs, ImageMap& map, const LineReferenc
         const int64_t at = offsetOf(image, address);
         if (inImage(map, at)) lineStart[static_cast<size_t>(at)] = true;
     }
-    std::vector<bool> missing(static_cast<size_t>(map.size), false);
+    bool changed = false;
     for (const LineReference& reference : references.references) {
         if (reference.kind != REF_JSB && reference.kind != REF_JUMP && reference.kind != REF_GTO) continue;
         const int64_t line = offsetOf(image, reference.line);
         const int64_t target = offsetOf(image, reference.target);
         if (!inImage(map, line) || map.role[static_cast<size_t>(line)] != ROLE_FREE) continue;
-        if (inImage(map, target) && !lineStart[static_cast<size_t>(target)]) missing[static_cast<size_t>(line)] = true;
-    }
-    bool changed = false;
-    for (const auto& [from, to] : freeRuns(map)) {
-        bool misses = false;
-        for (int64_t o = from; o < to; ++o) misses = misses || missing[static_cast<size_t>(o)];
-        if (!misses) continue;
-        for (int64_t at = from; at < to; at += LONGEST_COUNT) {
-            const int64_t length = to - at < LONGEST_COUNT ? to - at : LONGEST_COUNT;
-            claimData(map, at, length, KIND_BYT, static_cast<uint16_t>(length));
-        }
+        if (!inImage(map, target) || lineStart[static_cast<size_t>(target)]) continue;
+        // The line's own bytes, up to the next line's start (or the first byte not free).
+        int64_t end = line + 1;
+        while (inImage(map, end) && !lineStart[static_cast<size_t>(end)] && map.role[static_cast<size_t>(end)] == ROLE_FREE)
+            ++end;
+        claimData(map, line, end - line, KIND_BYT, static_cast<uint16_t>(end - line));
         changed = true;
     }
     return changed;

@@ -59,7 +59,7 @@ std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map);
 // is classified, is BYT (only those: not the runs that jump into them in turn).
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map);
 
-// The last word on bytes left to decode as today: a run of them with a line (as the body
-// decodes, `references`) whose jump, call or GTO lands inside a line of the image is no
-// code, and becomes BYT. Returns whether any did.
+// The last word on bytes left to decode as today: a line of them (as the body decodes,
+// `references`) whose jump, call or GTO lands inside a line of the image is no code, and
+// becomes BYT; the lines around it stay as they decode. Returns whether any did.
 bool bytesWhereLinesMiss(DecodeInputs& inputs, ImageMap& map, const LineReferences& references);
