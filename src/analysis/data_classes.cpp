@@ -280,6 +280,47 @@ int64_t claimByContent(DecodeInputs& inputs, ImageMap& map, int64_t at, int64_t 
     return 0;
 }
 
+// BCD constants (a real number's eight bytes: digit pairs, its exponent's too) read as
+// prefixes and one-byte register instructions that refer to nothing, and in front of code
+// they pass for its start. Code made only of digit bytes is rare and seldom leaves a prefix
+// alone, constants do so all the time (000 000 is two ARP R0). Returns the end of the lines
+// from `from` (below `to`) that are digit bytes alone, when they make a constant at least
+// and some of them are lone prefixes; otherwise `from`.
+bool digitPair(uint8_t byte) { return (byte >> 4) <= 9 && (byte & 0x0F) <= 9; }
+
+int64_t constantsEnd(DecodeInputs& inputs, int64_t from, int64_t to) {
+    constexpr int64_t SHORTEST_CONSTANTS = 8;
+    constexpr int FEWEST_LONE_PREFIXES = 2;
+    uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+    int lonePrefixes = 0;
+    int64_t at = from;
+    while (at < to) {
+        const Instruction s = decodeInstruction(inputs.image, at, {arp, drp});
+        if (at + s.length > to) break;
+        bool digits = true;
+        for (int64_t o = at; o < at + s.length; ++o) digits = digits && digitPair(imageByte(inputs.image, o));
+        if (!digits) break;
+        if (s.lonePrefix) ++lonePrefixes;
+        arp = s.after.arp;
+        drp = s.after.drp;
+        at += s.length;
+    }
+    return at - from >= SHORTEST_CONSTANTS && lonePrefixes >= FEWEST_LONE_PREFIXES ? at : from;
+}
+
+// The bytes of the image that a reached instruction loads, stores or compares directly.
+std::vector<bool> readDirectly(DecodeInputs& inputs, const ImageMap& map) {
+    std::vector<bool> read(static_cast<size_t>(map.size), false);
+    for (int64_t o = 0; o < map.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        if (map.role[at] != ROLE_CODE || !map.itemStart[at] || map.lonePrefix[at]) continue;
+        const Instruction s = decodeInstruction(inputs.image, o, {map.arp[at], map.drp[at]});
+        const int64_t target = offsetOf(inputs.image, s.reference.target);
+        if (readsDirect(s) && inImage(map, target)) read[static_cast<size_t>(target)] = true;
+    }
+    return read;
+}
+
 // The bytes [from, to) that no item took: code as today where they read as code, else BYT.
 void settleRest(DecodeInputs& inputs, ImageMap& map, int64_t from, int64_t to) {
     if (from >= to || readsAsCode(inputs, map, from, to)) return;
@@ -311,7 +352,8 @@ std::vector<std::pair<int64_t, int64_t>> freeRuns(const ImageMap& map) {
 std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map) {
     std::vector<int64_t> starts;
     for (const auto& [from, to] : freeRuns(map)) {
-        if (readsAsCode(inputs, map, from, to)) starts.push_back(from);
+        const int64_t code = constantsEnd(inputs, from, to);
+        if (code < to && readsAsCode(inputs, map, code, to)) starts.push_back(code);
     }
     return starts;
 }
@@ -366,7 +408,7 @@ std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
 
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
     // Each run is classified within its own bounds, so the runs found first stay the same.
-    for (auto [at, end] : freeRuns(map)) {
+    auto classify = [&](int64_t at, int64_t end) {
         // In a run that reads as code as a whole, only long texts and zero runs are data.
         const ContentRule& rule = readsAsCode(inputs, map, at, end) ? IN_CODE : IN_DATA;
         int64_t rest = at;
@@ -381,6 +423,20 @@ void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
             rest = at;
         }
         settleRest(inputs, map, rest, end);
+    };
+    // Constants in front of code are bytes of their own, a line from each that the code
+    // reads.
+    const std::vector<bool> read = readDirectly(inputs, map);
+    for (const auto& [from, to] : freeRuns(map)) {
+        const int64_t code = constantsEnd(inputs, from, to);
+        int64_t piece = from;
+        for (int64_t o = from + 1; o < code; ++o) {
+            if (!read[static_cast<size_t>(o)]) continue;
+            settleRest(inputs, map, piece, o);
+            piece = o;
+        }
+        settleRest(inputs, map, piece, code);
+        classify(code, to);
     }
     // A run left as code that jumps into a text or table classified after it is no code
     // either: all such runs are found first, so that no run turns to data only because it

@@ -303,6 +303,19 @@ const std::vector<AnalyzeCase> CASES = {
      {{04, "STBD R36,="}, {010, "LDMD R36,X36,5"}, {014, "LDMD R36,X36,2"}, {020, "RTN"}},
      {05},
      {02}},
+    // A real number's eight bytes in front of code that no path reaches: they read as
+    // prefixes and BCD that refer to nothing, and the call behind them refers to START.
+    // The constant is data, the call code.
+    {"ConstantInFrontOfUnreachedCode",
+     {0170, 0261, 5, 040,                // 20000: START: LDMD R70,=20005
+      0236,                              // 20004: RTN
+      0, 0, 0231, 0231, 0231, 022, 064, 0120, // 20005: a real number
+      0316, 0, 040,                      // 20015: JSB =START, which no path reaches
+      0236},                             // 20020: RTN
+     {"-a2"},
+     "START   DAD 20000\r\n",
+     {{020005, "BYT  0,0,231,231,231,22,64,120", true}, {020015, "JSB  =START"}, {020020, "RTN"}},
+     {}},
     // The runtime table's first word, which no keyword uses, points into bytes that
     // nothing reaches and that read as no code: they are cut in two where it points.
     {"TableWordPointsIntoLeftOverBytes",
