@@ -284,8 +284,8 @@ int64_t claimByContent(DecodeInputs& inputs, ImageMap& map, int64_t at, int64_t 
 // prefixes and one-byte register instructions that refer to nothing, and in front of code
 // they pass for its start. Code made only of digit bytes is rare and seldom leaves a prefix
 // alone, constants do so all the time (000 000 is two ARP R0). Returns the end of the lines
-// from `from` (below `to`) that are digit bytes alone, when they make a constant at least
-// and some of them are lone prefixes; otherwise `from`.
+// from `from` (below `to`) that are digit bytes alone, when they make a constant at least,
+// some of them are lone prefixes and not all are printable; otherwise `from`.
 bool digitPair(uint8_t byte) { return (byte >> 4) <= 9 && (byte & 0x0F) <= 9; }
 
 int64_t constantsEnd(DecodeInputs& inputs, int64_t from, int64_t to) {
@@ -293,19 +293,23 @@ int64_t constantsEnd(DecodeInputs& inputs, int64_t from, int64_t to) {
     constexpr int FEWEST_LONE_PREFIXES = 2;
     uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
     int lonePrefixes = 0;
+    bool text = true; // digits and capitals are digit pairs too: text is no constant
     int64_t at = from;
     while (at < to) {
         const Instruction s = decodeInstruction(inputs.image, at, {arp, drp});
         if (at + s.length > to) break;
         bool digits = true;
-        for (int64_t o = at; o < at + s.length; ++o) digits = digits && digitPair(imageByte(inputs.image, o));
+        for (int64_t o = at; o < at + s.length; ++o) {
+            digits = digits && digitPair(imageByte(inputs.image, o));
+            text = text && printable(imageByte(inputs.image, o));
+        }
         if (!digits) break;
         if (s.lonePrefix) ++lonePrefixes;
         arp = s.after.arp;
         drp = s.after.drp;
         at += s.length;
     }
-    return at - from >= SHORTEST_CONSTANTS && lonePrefixes >= FEWEST_LONE_PREFIXES ? at : from;
+    return at - from >= SHORTEST_CONSTANTS && lonePrefixes >= FEWEST_LONE_PREFIXES && !text ? at : from;
 }
 
 // The bytes of the image that a reached instruction loads, stores or compares directly.
