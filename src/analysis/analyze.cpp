@@ -204,7 +204,9 @@ void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
             targets.push_back(static_cast<int64_t>(imageWord(inputs.image, o)) - static_cast<int64_t>(inputs.image.base));
         } else if (map.role[at] == ROLE_CODE && !map.lonePrefix[at]) {
             const Instruction s = decodeInstruction(inputs.image, o, {map.arp[at], map.drp[at]});
-            if (leadsToAddress(s)) targets.push_back(static_cast<int64_t>(s.reference.target) - static_cast<int64_t>(inputs.image.base));
+            const LineReference named{0, s.reference.target, s.reference.kind, NOT_NAMED};
+            if (leadsToAddress(s) && !isDisplacement(named))
+                targets.push_back(static_cast<int64_t>(s.reference.target) - static_cast<int64_t>(inputs.image.base));
         }
     }
     // The code left as it decodes may come to a reached instruction past its prefixes, or
@@ -480,7 +482,7 @@ ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache, UserWork& user) {
     // 1. The entry points and the flow from them.
     followEntries(a, findEntries(a));
     // 2. The data around the code, the code that no path reaches, and what is left.
-    if (a.hasHeader) markRoutinePrefixes(image, a.header, a.map);
+    if (a.hasHeader) markAttributeBytes(image, a.header, a.map);
     markChecksums(image, a.map);
     findUnreachedCode(a);
     followUserLabels(a);

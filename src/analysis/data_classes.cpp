@@ -59,6 +59,21 @@ bool systemTokenTables(const ProgramImage& image, const HeaderTables& header) {
     return header.layout == HEADER_ROM && image.base == OPTION_ROM_WINDOW * ROM_WINDOW_SIZE && header.romNumber == ROM0_NUMBER;
 }
 
+// The runtime table's words behind the last keyword's, when the parse table is the next of
+// the header's tables: as many as fit before it.
+void runtimeWordsUpToParse(const ProgramImage& image, const HeaderTables& header, size_t keywords, ImageMap& map) {
+    const int tables[] = {header.tokens, header.messages, header.init};
+    if (header.parse <= header.runtime) return;
+    for (int table : tables) {
+        if (table > header.runtime && table < header.parse) return;
+    }
+    const int64_t end = offsetOf(image, header.parse);
+    for (int64_t word = offsetOf(image, header.runtime) + WORD_BYTES * (1 + static_cast<int64_t>(keywords));
+         word + WORD_BYTES <= end; word += WORD_BYTES) {
+        if (isFreeRange(map, word, WORD_BYTES)) markWord(map, word);
+    }
+}
+
 } // namespace
 
 std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTables& header, ImageMap& map) {
@@ -67,17 +82,21 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTab
     const int tables[HEADER_TABLE_WORDS] = {header.runtime, header.tokens, header.parse, header.messages, header.init};
     std::vector<int64_t> routines{offsetOf(image, header.init)};
     // A table's first word, unless INIT starts there or another of the header's tables
-    // starts at its second byte (an empty table, one byte before the next).
+    // starts at its second byte (an empty table, one byte before the next), or it stands on
+    // the keyword table's last bytes.
+    const TableExtents extents = tableExtents(image, header);
     for (int64_t table : {header.runtime, header.parse}) {
-        bool overlapped = false;
+        bool overlapped = table == header.parse && extents.parseFirst != header.parse;
         for (int word : tables) overlapped = overlapped || word == table + 1;
         if (table != header.init && !overlapped) markWord(map, offsetOf(image, table));
     }
     // A keyword has a parse routine when its runtime routine's attribute byte is marked
-    // (as the seeding reads it); the parse table holds words for those only. ROM 0's
-    // tables are the system's own, with a word for each token its dispatchers take.
+    // (as the seeding reads it) and its word lies inside the parse table. ROM 0's tables are
+    // the system's own, with a word for each token its dispatchers take.
+    const std::vector<KeywordTableEntry> entries = headerKeywords(image, header);
+    const bool romZero = systemTokenTables(image, header);
     std::vector<int64_t> words[2];
-    if (systemTokenTables(image, header)) {
+    if (romZero) {
         // Each ends where the keyword or message table or INIT begins after it, if sooner
         // (the parse table itself starts inside the runtime table).
         auto end = [&](int table) {
@@ -92,10 +111,11 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTab
              token <= ROM0_LAST_PARSED_TOKEN && header.parse + WORD_BYTES * (token + 1) <= end(header.parse); ++token)
             words[1].push_back(offsetOf(image, header.parse + WORD_BYTES * token));
     } else {
-        for (const KeywordTableEntry& entry : headerKeywords(image, header)) {
+        for (const KeywordTableEntry& entry : entries) {
             words[0].push_back(offsetOf(image, entry.runtimeWord));
             const int64_t runtimeRoutine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
-            if (inImage(map, runtimeRoutine) && attributeMarked(image, runtimeRoutine))
+            if (inImage(map, runtimeRoutine) && attributeMarked(image, runtimeRoutine) &&
+                inParseTable(extents, header, entry.parseWord))
                 words[1].push_back(offsetOf(image, entry.parseWord));
         }
     }
@@ -107,6 +127,9 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTab
             if (routine > 0 && inImage(map, routine)) routines.push_back(routine);
         }
     }
+    // The runtime table goes on past the keywords' words up to the parse table, where that
+    // comes next: words of the tokens that have no keyword.
+    if (!romZero) runtimeWordsUpToParse(image, header, entries.size(), map);
     // The keyword and message tables. One that starts where INIT does is empty: the byte
     // there is INIT's code.
     for (int64_t address : {header.tokens, header.messages}) {
@@ -127,15 +150,23 @@ std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map) {
     return targets;
 }
 
-void markRoutinePrefixes(const ProgramImage& image, const HeaderTables& header, ImageMap& map) {
-    for (const KeywordTableEntry& entry : headerKeywords(image, header)) {
-        const int64_t routine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
-        if (routine <= 0 || !inImage(map, routine)) continue;
-        int64_t first = routine - routinePrefixBytes(image, routine);
+void markAttributeBytes(const ProgramImage& image, const HeaderTables& header, ImageMap& map) {
+    const TableExtents extents = tableExtents(image, header);
+    // The bytes [routine - count, routine) that no path reached, as one BYT.
+    auto mark = [&](int64_t routine, int count) {
+        if (routine <= 0 || !inImage(map, routine)) return;
+        int64_t first = routine - count;
         for (int64_t o = first; o < routine; ++o) {
             if (!inImage(map, o) || map.role[static_cast<size_t>(o)] != ROLE_FREE) first = o + 1;
         }
         if (first < routine) claimData(map, first, routine - first, KIND_BYT, static_cast<uint16_t>(routine - first));
+    };
+    for (const KeywordTableEntry& entry : headerKeywords(image, header)) {
+        const int64_t routine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
+        if (routine <= 0 || !inImage(map, routine)) continue;
+        const bool parses = attributeMarked(image, routine) && inParseTable(extents, header, entry.parseWord);
+        mark(routine, runtimeAttributeBytes(image, routine));
+        if (parses) mark(offsetOf(image, imageWord(image, offsetOf(image, entry.parseWord))), PARSE_ATTRIBUTE_BYTES);
     }
 }
 
@@ -278,6 +309,51 @@ int64_t claimByContent(DecodeInputs& inputs, ImageMap& map, int64_t at, int64_t 
     return 0;
 }
 
+// BCD constants (a real number's eight bytes: digit pairs, its exponent's too) read as
+// prefixes and one-byte register instructions that refer to nothing, and in front of code
+// they pass for its start. Code made only of digit bytes is rare and seldom leaves a prefix
+// alone, constants do so all the time (000 000 is two ARP R0). Returns the end of the lines
+// from `from` (below `to`) that are digit bytes alone, when they make a constant at least,
+// some of them are lone prefixes and not all are printable; otherwise `from`.
+bool digitPair(uint8_t byte) { return (byte >> 4) <= 9 && (byte & 0x0F) <= 9; }
+
+int64_t constantsEnd(DecodeInputs& inputs, int64_t from, int64_t to) {
+    constexpr int64_t SHORTEST_CONSTANTS = 8;
+    constexpr int FEWEST_LONE_PREFIXES = 2;
+    uint8_t arp = REGISTER_UNKNOWN, drp = REGISTER_UNKNOWN;
+    int lonePrefixes = 0;
+    bool text = true; // digits and capitals are digit pairs too: text is no constant
+    int64_t at = from;
+    while (at < to) {
+        const Instruction s = decodeInstruction(inputs.image, at, {arp, drp});
+        if (at + s.length > to) break;
+        bool digits = true;
+        for (int64_t o = at; o < at + s.length; ++o) {
+            digits = digits && digitPair(imageByte(inputs.image, o));
+            text = text && printable(imageByte(inputs.image, o));
+        }
+        if (!digits) break;
+        if (s.lonePrefix) ++lonePrefixes;
+        arp = s.after.arp;
+        drp = s.after.drp;
+        at += s.length;
+    }
+    return at - from >= SHORTEST_CONSTANTS && lonePrefixes >= FEWEST_LONE_PREFIXES && !text ? at : from;
+}
+
+// The bytes of the image that a reached instruction loads, stores or compares directly.
+std::vector<bool> readDirectly(DecodeInputs& inputs, const ImageMap& map) {
+    std::vector<bool> read(static_cast<size_t>(map.size), false);
+    for (int64_t o = 0; o < map.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        if (map.role[at] != ROLE_CODE || !map.itemStart[at] || map.lonePrefix[at]) continue;
+        const Instruction s = decodeInstruction(inputs.image, o, {map.arp[at], map.drp[at]});
+        const int64_t target = offsetOf(inputs.image, s.reference.target);
+        if (readsDirect(s) && inImage(map, target)) read[static_cast<size_t>(target)] = true;
+    }
+    return read;
+}
+
 // The bytes [from, to) that no item took: code as today where they read as code, else BYT.
 void settleRest(DecodeInputs& inputs, ImageMap& map, int64_t from, int64_t to) {
     if (from >= to || readsAsCode(inputs, map, from, to)) return;
@@ -309,7 +385,8 @@ std::vector<std::pair<int64_t, int64_t>> freeRuns(const ImageMap& map) {
 std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map) {
     std::vector<int64_t> starts;
     for (const auto& [from, to] : freeRuns(map)) {
-        if (readsAsCode(inputs, map, from, to)) starts.push_back(from);
+        const int64_t code = constantsEnd(inputs, from, to);
+        if (code < to && readsAsCode(inputs, map, code, to)) starts.push_back(code);
     }
     return starts;
 }
@@ -364,7 +441,7 @@ std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map) {
 
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
     // Each run is classified within its own bounds, so the runs found first stay the same.
-    for (auto [at, end] : freeRuns(map)) {
+    auto classify = [&](int64_t at, int64_t end) {
         // In a run that reads as code as a whole, only long texts and zero runs are data.
         const ContentRule& rule = readsAsCode(inputs, map, at, end) ? IN_CODE : IN_DATA;
         int64_t rest = at;
@@ -379,6 +456,20 @@ void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map) {
             rest = at;
         }
         settleRest(inputs, map, rest, end);
+    };
+    // Constants in front of code are bytes of their own, a line from each that the code
+    // reads.
+    const std::vector<bool> read = readDirectly(inputs, map);
+    for (const auto& [from, to] : freeRuns(map)) {
+        const int64_t code = constantsEnd(inputs, from, to);
+        int64_t piece = from;
+        for (int64_t o = from + 1; o < code; ++o) {
+            if (!read[static_cast<size_t>(o)]) continue;
+            settleRest(inputs, map, piece, o);
+            piece = o;
+        }
+        settleRest(inputs, map, piece, code);
+        classify(code, to);
     }
     // A run left as code that jumps into a text or table classified after it is no code
     // either: all such runs are found first, so that no run turns to data only because it
@@ -397,23 +488,18 @@ bool bytesWhereLinesMiss(DecodeInputs& inputs, ImageMap& map, const LineReferenc
         const int64_t at = offsetOf(image, address);
         if (inImage(map, at)) lineStart[static_cast<size_t>(at)] = true;
     }
-    std::vector<bool> missing(static_cast<size_t>(map.size), false);
+    bool changed = false;
     for (const LineReference& reference : references.references) {
         if (reference.kind != REF_JSB && reference.kind != REF_JUMP && reference.kind != REF_GTO) continue;
         const int64_t line = offsetOf(image, reference.line);
         const int64_t target = offsetOf(image, reference.target);
         if (!inImage(map, line) || map.role[static_cast<size_t>(line)] != ROLE_FREE) continue;
-        if (inImage(map, target) && !lineStart[static_cast<size_t>(target)]) missing[static_cast<size_t>(line)] = true;
-    }
-    bool changed = false;
-    for (const auto& [from, to] : freeRuns(map)) {
-        bool misses = false;
-        for (int64_t o = from; o < to; ++o) misses = misses || missing[static_cast<size_t>(o)];
-        if (!misses) continue;
-        for (int64_t at = from; at < to; at += LONGEST_COUNT) {
-            const int64_t length = to - at < LONGEST_COUNT ? to - at : LONGEST_COUNT;
-            claimData(map, at, length, KIND_BYT, static_cast<uint16_t>(length));
-        }
+        if (!inImage(map, target) || lineStart[static_cast<size_t>(target)]) continue;
+        // The line's own bytes, up to the next line's start (or the first byte not free).
+        int64_t end = line + 1;
+        while (inImage(map, end) && !lineStart[static_cast<size_t>(end)] && map.role[static_cast<size_t>(end)] == ROLE_FREE)
+            ++end;
+        claimData(map, line, end - line, KIND_BYT, static_cast<uint16_t>(end - line));
         changed = true;
     }
     return changed;

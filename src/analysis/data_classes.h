@@ -25,9 +25,10 @@ std::vector<int64_t> markHeaderTables(const ProgramImage& image, const HeaderTab
 // and interrupt vectors, as DEF words. Returns their targets inside the image.
 std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map);
 
-// The bytes in front of each runtime routine that the system reads before calling it, as
-// bytes: as many as routinePrefixBytes gives, but none that the code before them reached.
-void markRoutinePrefixes(const ProgramImage& image, const HeaderTables& header, ImageMap& map);
+// The attribute bytes in front of each runtime and parse routine of the keywords, which the
+// system reads before it calls the routine (runtimeAttributeBytes), as bytes; none that the
+// code before them reached.
+void markAttributeBytes(const ProgramImage& image, const HeaderTables& header, ImageMap& map);
 
 // An 8 KB ROM's last four bytes, its checksums, as bytes when the flow has not reached them.
 void markChecksums(const ProgramImage& image, ImageMap& map);
@@ -59,7 +60,7 @@ std::vector<int64_t> freeTargets(DecodeInputs& inputs, const ImageMap& map);
 // is classified, is BYT (only those: not the runs that jump into them in turn).
 void classifyFreeBytes(DecodeInputs& inputs, ImageMap& map);
 
-// The last word on bytes left to decode as today: a run of them with a line (as the body
-// decodes, `references`) whose jump, call or GTO lands inside a line of the image is no
-// code, and becomes BYT. Returns whether any did.
+// The last word on bytes left to decode as today: a line of them (as the body decodes,
+// `references`) whose jump, call or GTO lands inside a line of the image is no code, and
+// becomes BYT; the lines around it stay as they decode. Returns whether any did.
 bool bytesWhereLinesMiss(DecodeInputs& inputs, ImageMap& map, const LineReferences& references);

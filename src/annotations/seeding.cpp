@@ -47,7 +47,7 @@ uint8_t byteAt(const ProgramImage& image, int address) {
 
 // The ROM number and its complement, then each table word: its comment, and the label
 // and region of what it points to. `words` is the address of the first table word.
-void appendHeaderLines(SeedText& seed, int words, const HeaderTables& h) {
+void appendHeaderLines(SeedText& seed, int words, const HeaderTables& h, const TableExtents& extents) {
     if (h.layout == HEADER_ROM) {
         appendLine(seed, ".byt 60000 2");
         appendLine(seed, ".eol 60000 ROM# and complement");
@@ -63,7 +63,9 @@ void appendHeaderLines(SeedText& seed, int words, const HeaderTables& h) {
     appendLine(seed, formatText(".lab %o TOKENS", octal(h.tokens)));
     appendLine(seed, formatText(".asp %o", octal(h.tokens)));
     appendLine(seed, formatText(".lab %o PARSE", octal(h.parse)));
-    appendLine(seed, formatText(".def %o", octal(h.parse)));
+    // A parse table whose first word stands on the keyword table's end begins behind it.
+    if (extents.parseFirst == h.parse || hasParseRegion(extents))
+        appendLine(seed, formatText(".def %o", octal(extents.parseFirst)));
     eol(2, "ptr to table of parse addresses");
     appendLine(seed, formatText(".lab %o ERMSGS", octal(h.messages)));
     eol(3, "ptr to table of warning and error messages");
@@ -110,9 +112,10 @@ void appendCallSites(SeedText& seed, const ProgramImage& image, const CallTarget
 }
 
 // Walks the keyword table: each keyword becomes the comment of its runtime-table word
-// (and of its parse-table word for a routine with a one-byte prefix), and each routine
-// the runtime table leads to is marked as code once, with its prefix bytes as data.
-void appendKeywords(SeedText& seed, const ProgramImage& image, const HeaderTables& h) {
+// (and of its parse-table word for a routine with a one-byte prefix, where that word lies
+// inside the parse table), and each routine the runtime table leads to is marked as code
+// once, with its prefix bytes as data.
+void appendKeywords(SeedText& seed, const ProgramImage& image, const HeaderTables& h, const TableExtents& extents) {
     std::vector<bool> seenRoutines(image.size, false);
     int64_t size = image.size;
     int base = static_cast<int>(image.base);
@@ -123,7 +126,7 @@ void appendKeywords(SeedText& seed, const ProgramImage& image, const HeaderTable
 
         int m = imageWord(image, offsetOf(image, ri));
         if (m <= base || static_cast<int64_t>(m) >= base + size) continue;
-        if (entry.hasText && attributeMarked(image, offsetOf(image, m)))
+        if (entry.hasText && attributeMarked(image, offsetOf(image, m)) && inParseTable(extents, h, pi))
             appendLine(seed, formatText(".eol %o ", octal(pi)) + entry.text);
         size_t routineOffset = static_cast<size_t>(m - base);
         if (seenRoutines[routineOffset]) continue;
@@ -163,8 +166,9 @@ void appendLine(SeedText& seed, const std::string& line) {
 void seedListing(const ProgramImage& image, const GlobalTable& globals, HeaderLayout layout, SeedText& seed) {
     bool rom = layout == HEADER_ROM;
     const HeaderTables header = readHeaderTables(image, layout);
-    appendHeaderLines(seed, rom ? ROM_TABLES_ADDRESS : BPGM_TABLES_ADDRESS, header);
+    const TableExtents extents = tableExtents(image, header);
+    appendHeaderLines(seed, rom ? ROM_TABLES_ADDRESS : BPGM_TABLES_ADDRESS, header, extents);
     appendCallSites(seed, image, findCallTargets(globals));
-    appendKeywords(seed, image, header);
+    appendKeywords(seed, image, header, extents);
     if (rom) appendRomTail(seed, image);
 }

@@ -50,9 +50,10 @@ inline LineReference referenceOf(const BodyLine& line) {
 void collectReferences(DecodeInputs& inputs, uint32_t start, LineReferences& references);
 
 // Whether a reference may get a label at its target: an address that the line shows as a
-// number where a label would stand (no forced name, no other ROM's address, no literal).
+// number where a label would stand (no forced name, no other ROM's address, no literal, no
+// indexed operand's displacement).
 inline bool wantsLabel(const LineReference& reference) {
-    return reference.kind != REF_LITERAL && reference.naming == NOT_NAMED;
+    return reference.kind != REF_LITERAL && reference.naming == NOT_NAMED && !isDisplacement(reference);
 }
 
 // The targets of the references that want a label, sorted out by where they fall in the

@@ -41,6 +41,18 @@ struct LineReference {
     ReferenceNaming naming = NOT_NAMED;
 };
 
+// An indexed operand is a number added to the index register: a table's address where the
+// register holds an index into it, an offset where the register holds the address (the
+// 12 of LDMD R64,X26,12). Which one the code means, the decoder cannot know; the tool
+// takes the small numbers for offsets, since no table that code indexes lies in the first
+// 1000 octal bytes, where the system ROM keeps its start and its vectors. A literal's value
+// there is a number too (a count, a register's address), whatever name the listing gives it.
+constexpr uint16_t DISPLACEMENTS_END = 01000;
+
+inline bool isDisplacement(const LineReference& reference) {
+    return reference.kind == REF_INDEXED && reference.target < DISPLACEMENTS_END;
+}
+
 struct LineReferences {
     std::vector<LineReference> references; // in the order of the lines
     std::vector<uint16_t> lineStarts;      // every code or data line's address, ascending

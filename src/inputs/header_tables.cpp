@@ -1,6 +1,8 @@
 // Reading the header tables of an option ROM or a binary program (header_tables.h).
 #include "inputs/header_tables.h"
 
+#include <cstdint>
+
 #include "inputs/machine.h"
 #include "inputs/text_items.h"
 
@@ -81,19 +83,61 @@ bool findHeaderTables(const ProgramImage& image, const Options& options, HeaderT
     return true;
 }
 
-std::vector<KeywordTableEntry> keywordTable(const ProgramImage& image, const HeaderTables& header) {
-    std::vector<KeywordTableEntry> entries;
+namespace {
+
+// Walks the keyword table, filling `entries` when given; returns the image index just past
+// the 377 that ends it, or where the walk stopped (the image's end, an entry cut short).
+int64_t walkKeywords(const ProgramImage& image, const HeaderTables& header, std::vector<KeywordTableEntry>* entries) {
     int64_t size = image.size;
     int64_t k = offsetOf(image, header.tokens);
     for (int i = 0; k >= 0 && k < size; ++i) {
-        if (imageByte(image, k) == TABLE_END) break;
+        if (imageByte(image, k) == TABLE_END) return k + 1;
         KeywordEntry entry = readKeywordEntry(image, k);
         if (!entry.complete) break;
         k += entry.length;
-        entries.push_back({entry.hasText, entry.text, header.runtime + WORD_BYTES + WORD_BYTES * i,
-                           header.parse + WORD_BYTES + WORD_BYTES * i});
+        if (entries != nullptr)
+            entries->push_back({entry.hasText, entry.text, header.runtime + WORD_BYTES + WORD_BYTES * i,
+                                header.parse + WORD_BYTES + WORD_BYTES * i});
     }
+    return k;
+}
+
+} // namespace
+
+std::vector<KeywordTableEntry> keywordTable(const ProgramImage& image, const HeaderTables& header) {
+    std::vector<KeywordTableEntry> entries;
+    walkKeywords(image, header, &entries);
     return entries;
+}
+
+TableExtents tableExtents(const ProgramImage& image, const HeaderTables& header) {
+    TableExtents extents;
+    extents.keywordsEnd = static_cast<int>(static_cast<int64_t>(image.base) + walkKeywords(image, header, nullptr));
+    const int next[] = {header.tokens, header.runtime + WORD_BYTES, header.messages, header.init};
+    extents.parseEnd = INT32_MAX;
+    for (int table : next) {
+        if (table > header.parse && table < extents.parseEnd) extents.parseEnd = table;
+    }
+    extents.parseFirst = header.parse;
+    const bool onKeywords = header.parse + WORD_BYTES > header.tokens && header.parse < extents.keywordsEnd;
+    if (!onKeywords) return extents;
+    // Behind the keyword table, from the first word a keyword has there; none when no
+    // keyword has one.
+    const int past = extents.keywordsEnd - header.parse;
+    extents.parseFirst = header.parse + (past + WORD_BYTES - 1) / WORD_BYTES * WORD_BYTES;
+    for (const KeywordTableEntry& entry : keywordTable(image, header)) {
+        const int64_t routine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
+        if (routine > 0 && routine < static_cast<int64_t>(image.size) && attributeMarked(image, routine) &&
+            inParseTable(extents, header, entry.parseWord))
+            return extents;
+    }
+    extents.parseFirst = extents.parseEnd;
+    return extents;
+}
+
+bool inParseTable(const TableExtents& extents, const HeaderTables& header, int word) {
+    const bool onKeywords = word + WORD_BYTES > header.tokens && word < extents.keywordsEnd;
+    return !onKeywords && word >= extents.parseFirst && extents.parseEnd - word >= WORD_BYTES;
 }
 
 bool attributeMarked(const ProgramImage& image, int64_t routine) {
@@ -104,4 +148,8 @@ int routinePrefixBytes(const ProgramImage& image, int64_t routine) {
     if (attributeMarked(image, routine)) return 1;
     int h = imageByte(image, routine - 2) >> 4;
     return (h + 1) / 4 + 2;
+}
+
+int runtimeAttributeBytes(const ProgramImage& image, int64_t routine) {
+    return attributeMarked(image, routine) ? 1 : 2;
 }

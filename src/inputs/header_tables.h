@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/options.h"
+#include "inputs/machine.h"
 #include "inputs/program_image.h"
 
 enum HeaderLayout : uint8_t {
@@ -57,10 +58,37 @@ struct KeywordTableEntry {
 // short).
 std::vector<KeywordTableEntry> keywordTable(const ProgramImage& image, const HeaderTables& header);
 
+// Where the keyword table and the parse table lie. The tables of a ROM are packed close,
+// and some share bytes: a table's first word belongs to no keyword, so the parse table's
+// first word may stand on the keyword table's last bytes, or its last keyword's word on the
+// runtime table's first word. The keyword table ends with its 377, the parse table where
+// the next of the header's tables begins (the keyword table, the runtime table's second
+// word, the message table, INIT); a keyword whose parse-table word would lie past that
+// end, or inside the keyword table, has none (its attribute byte means something else).
+struct TableExtents {
+    int keywordsEnd = 0;   // past the keyword table's 377 (or where its walk stopped)
+    int parseFirst = 0;    // the parse table's first word, or the first one past the keyword table
+    int parseEnd = 0;      // where the next table begins
+};
+TableExtents tableExtents(const ProgramImage& image, const HeaderTables& header);
+// Whether the parse-table word at `word` lies inside the parse table.
+bool inParseTable(const TableExtents& extents, const HeaderTables& header, int word);
+// Whether the parse table has a word of its own (one that is not the keyword table's)
+// before the next table.
+inline bool hasParseRegion(const TableExtents& extents) {
+    return extents.parseEnd - extents.parseFirst >= WORD_BYTES;
+}
+
 // Whether the attribute byte in front of the runtime routine at `routine` (an image index)
 // has either top bit set: its keyword then has a parse routine, and the byte is the
 // routine's one prefix byte.
 bool attributeMarked(const ProgramImage& image, int64_t routine);
-// The bytes in front of a runtime routine that the system reads before calling it: one for
-// a marked attribute byte, else as many as the high nibble two bytes back gives.
+// The bytes that the first listing's seed marks in front of a runtime routine: one for a
+// marked attribute byte, else as many as the high nibble two bytes back gives.
 int routinePrefixBytes(const ProgramImage& image, int64_t routine);
+
+// The attribute bytes that the system reads in front of a routine before it calls it. The
+// runtime dispatcher reads the byte before a token's runtime routine, and the byte before
+// that one when the first is below 100 octal; the parse dispatcher reads the one byte before a parse routine.
+int runtimeAttributeBytes(const ProgramImage& image, int64_t routine);
+constexpr int PARSE_ATTRIBUTE_BYTES = 1;

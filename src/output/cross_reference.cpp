@@ -31,17 +31,8 @@ bool isListed(const LineReference& reference) {
     return reference.kind != REF_LITERAL || reference.naming != NOT_NAMED;
 }
 
-// An indexed operand is a number added to the index register: a table's address where the
-// register holds an index into it, an offset where the register holds the address (the
-// 12 of LDMD R64,X26,12). Which one the code means, the decoder cannot know; the tool
-// takes the small numbers for offsets, since no table that code indexes lies in the first
-// 1000 octal bytes, where the system ROM keeps its start and its vectors. They are listed
-// apart from the addresses, whatever name the listing gives them.
-constexpr uint16_t DISPLACEMENTS_END = 01000;
-
-bool isDisplacement(const LineReference& reference) {
-    return reference.kind == REF_INDEXED && reference.target < DISPLACEMENTS_END;
-}
+// The displacements of indexed operands (isDisplacement) are listed apart from the
+// addresses, whatever name the listing gives them.
 
 // ---- Calls through ROMJSB ----
 

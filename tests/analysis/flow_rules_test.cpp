@@ -133,7 +133,8 @@ const std::vector<FlowCase> CASES = {
      {{020010, ROLE_CODE, true, 3}, {020012, ROLE_CODE, false}, {020013, ROLE_CODE, true, 1}}},
     // Bytes that no path takes (the JOD runs into the RTN) read as code that refers to
     // START; but the listing decodes them with the DRP R40 of the line above, as a load of
-    // eight literal bytes and a JMP into the middle of START's line: they are data.
+    // eight literal bytes and a JMP into the middle of START's line: the JMP is data, the
+    // load in front of it stays as it decodes.
     {"UndecidedCodeThatJumpsIntoALine",
      {0140, 0250, 1,    // 20000: START: LDB R40,=1
       0360, 013,        // 20003: JMP 20020
@@ -142,7 +143,8 @@ const std::vector<FlowCase> CASES = {
       0202, 0202, 0202, 0202,
       0361, 0360,       // 20015: JNO 17777, outside the image
       0362, 0236},      // 20017: JOD across the RTN at 20020
-     {{020005, ROLE_DATA, true, 0, KIND_BYT}, {020020, ROLE_CODE, true, 1}}},
+     {{020016, ROLE_DATA, true, 0, KIND_BYT}, {020017, ROLE_DATA, false}, {020005, ROLE_FREE, false},
+      {020020, ROLE_CODE, true, 1}}},
     // The routine returns with DRP R22 from its own RTN; its GTO leaves for START, whose
     // RTN would not agree: the load behind its call takes a two-byte literal.
     {"CallLeavesTheRoutinesReturnPointers",

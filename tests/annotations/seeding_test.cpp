@@ -316,6 +316,68 @@ TEST(Seeding, EntryWithoutTextStillMarksItsRoutine) {
                                         ".byt 61776 2"}));
 }
 
+// The tables of a ROM lie close together, and a table's first word (which no keyword's
+// is) may stand on the bytes of the table before it. The parse table ends where the next
+// table begins (the keyword table, the runtime table's second word, the messages, INIT):
+// its region never starts on the keyword table, and a keyword whose parse word lies past
+// its end gets no comment there.
+struct TableLayoutCase {
+    const char* what;
+    uint32_t runtime, tokens, parse;
+    std::vector<int> keywords; // at `tokens`, with the 377 that ends them
+    std::vector<int> attributes; // the byte in front of each keyword's routine
+    std::vector<std::string> defs; // the seed's .def lines
+    std::vector<std::string> comments; // its keyword comments
+};
+
+TEST(Seeding, ParseTableEndsWhereTheNextTableBegins) {
+    const TableLayoutCase cases[] = {
+        {"the parse table's first word on the keyword table's last byte",
+         060110, 060100, 060102, {'A', 'B' | 0200, 'C' | 0200, 0377}, {0241, 0241},
+         {".def 60002", ".def 60110", ".def 60104"},
+         {".eol 60112 AB", ".eol 60104 AB", ".eol 60114 C", ".eol 60106 C"}},
+        {"a parse table that is the keyword table: no region of its own",
+         060200, 060100, 060100, {'A', 'B' | 0200, 0377}, {0041},
+         {".def 60002", ".def 60200"},
+         {".eol 60202 AB"}},
+        {"a marked keyword whose parse word would lie in the keyword table",
+         060200, 060100, 060100, {'A', 'B' | 0200, 0377}, {0241},
+         {".def 60002", ".def 60200"},
+         {".eol 60202 AB"}},
+        {"keywords past the parse table's room, which the keyword table follows",
+         060200, 060106, 060100, {'A' | 0200, 'B' | 0200, 'C' | 0200, 0377}, {0241, 0241, 0241},
+         {".def 60002", ".def 60200", ".def 60100"},
+         {".eol 60202 A", ".eol 60102 A", ".eol 60204 B", ".eol 60104 B", ".eol 60206 C"}},
+        {"the last parse word on the runtime table's first word, which no keyword's is",
+         060104, 060200, 060100, {'A' | 0200, 'B' | 0200, 'C' | 0200, 0377}, {0241, 0241, 0241},
+         {".def 60002", ".def 60104", ".def 60100"},
+         {".eol 60106 A", ".eol 60102 A", ".eol 60110 B", ".eol 60104 B", ".eol 60112 C"}},
+    };
+    for (const TableLayoutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ProgramImage image = ordinaryRom();
+        putWord(image, ROM_BASE + 2, c.runtime);
+        putWord(image, ROM_BASE + 4, c.tokens);
+        putWord(image, ROM_BASE + 6, c.parse);
+        uint32_t at = c.tokens;
+        for (int b : c.keywords) putBytes(image, at++, {b});
+        for (size_t i = 0; i < c.attributes.size(); ++i) {
+            const uint32_t routine = 061000 + 01000 * static_cast<uint32_t>(i);
+            putWord(image, c.runtime + 2 + 2 * static_cast<uint32_t>(i), routine);
+            putBytes(image, routine - 1, {c.attributes[i]});
+        }
+        std::vector<std::string> defs, comments;
+        for (const std::string& line : splitCrlf(seedText(image, systemGlobals(), HEADER_ROM))) {
+            if (line.compare(0, 5, ".def ") == 0) defs.push_back(line);
+            if (line.compare(0, 5, ".eol ") != 0) continue;
+            const unsigned long address = std::stoul(line.substr(5), nullptr, 8);
+            if (address > 060012 && address < 077774) comments.push_back(line);
+        }
+        EXPECT_EQ(defs, c.defs);
+        EXPECT_EQ(comments, c.comments);
+    }
+}
+
 TEST(Seeding, KeywordBytesBelowBlankAreWrittenAsBlanks) {
     ProgramImage image = ordinaryRom();
     putBytes(image, TOKENS, {'A', 015, 012, 0, 0177, 'B', 0215, 0377});
@@ -509,6 +571,11 @@ TEST(Seeding, OrdinaryRomFitsWithRoomToSpare) {
     ProgramImage image = ordinaryRom();
     putWord(image, ROM_BASE + 2, runtime);
     putWord(image, ROM_BASE + 4, 070000);
+    // The parse table behind the calls, with room for a word of every keyword before the
+    // runtime table; the message table and INIT behind the keyword table.
+    putWord(image, ROM_BASE + 6, 064400);
+    putWord(image, ROM_BASE + 8, 073000);
+    putWord(image, ROM_BASE + 10, 073100);
     uint32_t keyword = 070000;
     for (int i = 0; i < KEYWORDS; ++i) {
         putBytes(image, keyword, {'K', 'E', 'Y', 'W', 'O', 'R', 'D', 'S' | 0200});

@@ -64,6 +64,7 @@ struct AnalyzeCase {
     std::string globals; // globals85.txt; none when empty
     std::vector<ExpectedLine> lines;
     std::vector<unsigned> notLineStarts; // addresses that must lie inside a line
+    std::vector<unsigned> unlabelled = {}; // line starts that must have no label
     std::vector<std::string> absent = {}; // what the listing must not hold anywhere
 };
 
@@ -255,6 +256,90 @@ const std::vector<AnalyzeCase> CASES = {
      "START   DAD 60017\r\n",
      {{060014, "RTN", true}, {060015, "BYT  377"}, {060016, "BYT  377", true}, {060017, "CLB  R70", true}},
      {}},
+    // The system reads one attribute byte in front of a runtime routine, or two when the
+    // first is below 100 octal, and one in front of a parse routine: B's two bytes leave the
+    // call in front of them whole, though the byte before them (236) has its top bits set.
+    {"OneOrTwoAttributeBytes",
+     {050, 0327, 014, 0140, 026, 0140, // ROM number; RUNTIM 60014, TOKENS 60026
+      022, 0140, 031, 0140, 032, 0140, // PARSE 60022, ERMSGS 60031, INIT 60032
+      0, 0, 034, 0140, 044, 0140,      // 60014: RUNTIM: A's routine 60034, B's 60044
+      0, 0, 036, 0140,                 // 60022: PARSE: A's parse routine 60036
+      0301, 0302, 0377,                // 60026: TOKENS: A, B
+      0377,                            // 60031: ERMSGS
+      0236,                            // 60032: INIT: RTN
+      0241, 0236,                      // 60033: A's attribute byte; A: RTN
+      0, 0236,                         // 60035: its parse routine's; A's parse routine: RTN
+      0316, 032, 0140,                 // 60037: JSB =INIT, which no path reaches
+      0236, 044,                       // 60042: B's two attribute bytes
+      0236},                           // 60044: B: RTN
+     {},
+     "",
+     {{060033, "BYT  241"}, {060034, "RTN", true}, {060035, "BYT  0"}, {060036, "RTN", true},
+      {060037, "JSB  =INIT"}, {060042, "BYT  236,44"}, {060044, "RTN", true}},
+     {}},
+    // Three tables close together: the parse table has room for A's word only, B's would
+    // lie on the keyword table; the runtime table's word behind B's, a token without a
+    // keyword, is a word up to the parse table, though it points at no code.
+    {"KeywordTableWithFewerParseWordsThanKeywords",
+     {050, 0327, 014, 0140, 030, 0140, // ROM number; RUNTIM 60014, TOKENS 60030
+      024, 0140, 033, 0140, 034, 0140, // PARSE 60024, ERMSGS 60033, INIT 60034
+      0, 0, 036, 0140, 040, 0140,      // 60014: RUNTIM: A's routine 60036, B's 60040
+      041, 0140,                       // 60022: a token's word without a keyword
+      0, 0, 042, 0140,                 // 60024: PARSE: A's parse routine 60042
+      0301, 0302, 0377,                // 60030: TOKENS: A, B
+      0377,                            // 60033: ERMSGS
+      0236,                            // 60034: INIT: RTN
+      0241, 0236, 0241, 0236,          // 60035: A's attribute byte, A; B's, B
+      0, 0236},                        // 60041: A's parse routine's attribute byte, its RTN
+     {},
+     "",
+     {{060022, "DEF  "}, {060024, "DEF  ", true}, {060026, "DEF  "}, {060030, "ASP  \"A\"", true},
+      {060031, "ASP  \"B\""}, {060032, "BYT  377"}},
+     {}},
+    // The parse table's first word, which no keyword's is, stands on the keyword table's
+    // last two bytes: the keyword table keeps them, the parse table's words follow.
+    {"ParseTableOnTheKeywordTablesEnd",
+     {050, 0327, 022, 0140, 014, 0140, // ROM number; RUNTIM 60022, TOKENS 60014
+      016, 0140, 026, 0140, 027, 0140, // PARSE 60016, ERMSGS 60026, INIT 60027
+      0101, 0302, 0377,                // 60014: TOKENS: AB
+      0,                               // 60017
+      033, 0140,                       // 60020: AB's parse routine 60033
+      0, 0, 031, 0140,                 // 60022: RUNTIM: AB's routine 60031
+      0377,                            // 60026: ERMSGS
+      0236,                            // 60027: INIT: RTN
+      0241, 0236, 0, 0236},            // 60030: AB's attribute byte, AB; the parse routine's
+     {},
+     "",
+     {{060014, "ASP  \"AB\"", true}, {060016, "BYT  377"}, {060020, "DEF  "}, {060022, "DEF  ", true},
+      {060033, "RTN", true}},
+     {}},
+    // A system ROM at 0: the indexed loads' displacements are offsets, not addresses, even
+    // where they fall on the vectors or on a line: no label there, and the DRP stays with
+    // the store it selects the register of.
+    {"DisplacementsAreNoTargets",
+     {4, 0, 4, 0,                 // 0: the reset vector, and one more
+      0136, 0262, 1, 0377,        // 4: DRP R36, STBD R36,=177401
+      036, 0265, 5, 0,            // 10: LDMD R36,X36,5
+      036, 0265, 2, 0,            // 14: LDMD R36,X36,2
+      0236},                      // 20: RTN
+     {"-a1"},
+     "",
+     {{04, "STBD R36,="}, {010, "LDMD R36,X36,5"}, {014, "LDMD R36,X36,2"}, {020, "RTN"}},
+     {05},
+     {02}},
+    // A real number's eight bytes in front of code that no path reaches: they read as
+    // prefixes and BCD that refer to nothing, and the call behind them refers to START.
+    // The constant is data, the call code.
+    {"ConstantInFrontOfUnreachedCode",
+     {0170, 0261, 5, 040,                // 20000: START: LDMD R70,=20005
+      0236,                              // 20004: RTN
+      0, 0, 0231, 0231, 0231, 022, 064, 0120, // 20005: a real number
+      0316, 0, 040,                      // 20015: JSB =START, which no path reaches
+      0236},                             // 20020: RTN
+     {"-a2"},
+     "START   DAD 20000\r\n",
+     {{020005, "BYT  0,0,231,231,231,22,64,120", true}, {020015, "JSB  =START"}, {020020, "RTN"}},
+     {}},
     // The runtime table's first word, which no keyword uses, points into bytes that
     // nothing reaches and that read as no code: they are cut in two where it points.
     {"TableWordPointsIntoLeftOverBytes",
@@ -299,6 +384,7 @@ const std::vector<AnalyzeCase> CASES = {
      {},
      WINDOW_GLOBALS,
      {{060036, "JSB  =L60042", true, "CHAIN."}, {060042, "CLB  R70", true, "L60042"}, {060045, "BYT  "}},
+     {},
      {},
      {"OTHER"}},
     // In ROM 0 they are its own routines: entries, labels and names.
@@ -362,6 +448,7 @@ TEST_P(AnalyzeImages, FirstListingShowsTheRule) {
         }
     }
     for (unsigned inside : c.notLineStarts) EXPECT_EQ(bodyLine(listing, inside), "") << octal(inside);
+    for (unsigned address : c.unlabelled) EXPECT_EQ(labelOf(bodyLine(listing, address)), "") << octal(address);
     for (const std::string& text : c.absent) EXPECT_EQ(listing.find(text), std::string::npos) << text << "\n" << listing;
 }
 
