@@ -52,11 +52,16 @@ void edit(std::string& text, const std::string& from, const std::string& to) {
     text.replace(at, from.size(), to);
 }
 
-TEST(AnalyzeAgain, FollowsTheUsersLabelAndKeepsTheUsersWork) {
-    ScratchDir dir;
+// The program's first listing, analysed, in `dir`.
+bool analyseFirst(const ScratchDir& dir) {
     dir.write("prog", PROGRAM);
     dir.write("globals85.txt", GLOBALS);
-    ASSERT_EQ(runTool(dir, {"prog", "-a2", "--analyze", "-q"}).status, 0);
+    return runTool(dir, {"prog", "-a2", "--analyze", "-q"}).status == 0;
+}
+
+TEST(AnalyzeAgain, FollowsTheUsersLabelAndKeepsTheUsersWork) {
+    ScratchDir dir;
+    ASSERT_TRUE(analyseFirst(dir));
     std::string listing = dir.read("prog.lst");
     ASSERT_EQ(lineAt(listing, 020011), "020011  316 020 040 236:         BYT  316,20,40,236,377,377,377") << listing;
     ASSERT_TRUE(hasLine(listing, ".lab*20010 L20010")) << listing;
@@ -100,9 +105,7 @@ TEST(AnalyzeAgain, FollowsTheUsersLabelAndKeepsTheUsersWork) {
 // the run says so, and how to insist.
 TEST(AnalyzeAgain, ALabelOnBytesThatAreNoCodeNamesThemOnly) {
     ScratchDir dir;
-    dir.write("prog", PROGRAM);
-    dir.write("globals85.txt", GLOBALS);
-    ASSERT_EQ(runTool(dir, {"prog", "-a2", "--analyze", "-q"}).status, 0);
+    ASSERT_TRUE(analyseFirst(dir));
     std::string listing = dir.read("prog.lst");
     edit(listing, "020004  377 377 377 377:        ", "020004  377 377 377 377:FILL    ");
     dir.write("prog.lst", listing);
@@ -123,9 +126,7 @@ TEST(AnalyzeAgain, ALabelOnBytesThatAreNoCodeNamesThemOnly) {
 // the analysis's next directive stands; a pointer the user assumes wins over the flow's.
 TEST(AnalyzeAgain, TheUsersCodeRegionIsAnEntry) {
     ScratchDir dir;
-    dir.write("prog", PROGRAM);
-    dir.write("globals85.txt", GLOBALS);
-    ASSERT_EQ(runTool(dir, {"prog", "-a2", "--analyze", "-q"}).status, 0);
+    ASSERT_TRUE(analyseFirst(dir));
     std::string listing = dir.read("prog.lst");
     edit(listing, ".byt*20011 7", ".cod 20011 0\r\n.drp 20011 22\r\n.byt 20015 3");
     dir.write("prog.lst", listing);
