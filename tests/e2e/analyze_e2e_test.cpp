@@ -410,6 +410,28 @@ const std::vector<AnalyzeCase> CASES = {
       {020006, "RTN", true, "REWIND"},
       {020007, "LDB  R22,=1", true, "SPARE"}},
      {}},
+    // Code that reads inside a text or a run of bytes: a line starts at each byte it reads.
+    // A text's first part keeps its characters (an ASP's as ASC, its top bit is behind).
+    {"ReadsCutTextAndBytes",
+     {0140, 0261, 026, 040,   // 20000: LDMD R40,=20026 ("ELSE ")
+      0142, 0261, 033, 040,   // 20004: LDMD R42,=20033 ("IF ")
+      0144, 0261, 042, 040,   // 20010: LDMD R44,=20042 ("IOR" of a table of three letters)
+      0146, 0261, 051, 040,   // 20014: LDMD R46,=20051 (the second 377 of four)
+      0236,                   // 20020: RTN
+      0124, 0110, 0105, 0116, 040, 0105, 0114, 0123, 0105, 040, 0111, 0106, 040, // 20021: "THEN ELSE IF "
+      0377,                                                                       // 20036
+      0101, 0116, 0104, 0111, 0117, 0122, 0130, 0117, 0322,                      // 20037: "ANDIORXOR"
+      0377, 0377, 0377, 0377},                                                    // 20050
+     {"-a2"},
+     "START   DAD 20000\r\n",
+     {{020021, "ASC  \"THEN \""},
+      {020026, "ASC  \"ELSE \"", true},
+      {020033, "ASC  \"IF \"", true},
+      {020037, "ASC  \"AND\""},
+      {020042, "ASP  \"IORXOR\"", true},
+      {020050, "BYT  377"},
+      {020051, "BYT  377,377,377", true}},
+     {}},
 };
 
 void PrintTo(const AnalyzeCase& c, std::ostream* out) { *out << c.what; }
