@@ -236,6 +236,8 @@ void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
     for (int64_t target : freeRunTargets(inputs, map)) {
         if (map.role[static_cast<size_t>(target)] != ROLE_FREE) targets.push_back(target);
     }
+    // And what it reads: its bytes too start a line where they are read.
+    for (int64_t target : freeRunTargets(inputs, map, true)) targets.push_back(target);
     for (int64_t target : targets) {
         if (!inImage(map, target)) continue;
         const size_t at = static_cast<size_t>(target);

@@ -432,6 +432,20 @@ const std::vector<AnalyzeCase> CASES = {
       {020050, "BYT  377"},
       {020051, "BYT  377,377,377", true}},
      {}},
+    // Bytes that no path reaches read inside their own lines: the byte read starts a line.
+    {"UndecidedBytesReadInsideALine",
+     {0132, 032, 0265, 022, 040, // 20000: LDMD R32,X32,20022
+      0306, 0, 0,                // 20005: JSB X32,0
+      0236,                      // 20010: RTN
+      0144, 0201,                // 20011: ELM R44, as nothing reaches it
+      0120, 0275, 012, 040,      // 20013: LDMI R20,X#,20012: reads its second byte
+      0316, 0, 0100,             // 20017: JSB =OTHER, and on into the table
+      026, 040, 026, 040,        // 20022: the table: DEF 20026, DEF 20026
+      0236},                     // 20026: RTN
+     {"-a2"},
+     "START   DAD 20000\r\nOTHER   DAD 40000\r\n",
+     {{020011, "BYT  144"}, {020012, "ELM", true}, {020013, "LDMI R20,X#,L20012"}},
+     {}},
 };
 
 void PrintTo(const AnalyzeCase& c, std::ostream* out) { *out << c.what; }
