@@ -189,14 +189,16 @@ void followUserLabels(Analysis& a) {
 // ---------------------------------------------------------------------------------------
 // Step 3: where lines start
 
-// Cuts the data item that the offset lies inside in two there, when it is bytes or text: a
-// text's first part keeps its characters as ASC (an ASP's top bit is at its end, in the
-// second part). Words, zeros and the user's items stay whole.
+// Cuts the data item that the offset lies inside in two there, when it is bytes, text or a
+// word: a text's first part keeps its characters as ASC (an ASP's top bit is at its end, in
+// the second part); a word that code reads from its second byte on is two bytes, no address.
+// Zeros, a word with the ROM flag and the user's items stay whole.
 void cutItemAt(ImageMap& map, int64_t target) {
     int64_t start = target;
     while (start > 0 && !map.itemStart[static_cast<size_t>(start)]) --start;
     const size_t first = static_cast<size_t>(start);
-    const uint8_t kind = map.dataKind[first];
+    uint8_t kind = map.dataKind[first];
+    if (kind == KIND_DEF && !map.definitionOfRom[first]) kind = KIND_BYT;
     if (kind != KIND_BYT && kind != KIND_ASC && kind != KIND_ASP) return;
     int64_t end = target;
     while (inImage(map, end) && map.role[static_cast<size_t>(end)] == ROLE_DATA && !map.itemStart[static_cast<size_t>(end)])

@@ -432,6 +432,16 @@ const std::vector<AnalyzeCase> CASES = {
       {020050, "BYT  377"},
       {020051, "BYT  377,377,377", true}},
      {}},
+    // A word that code reads from its second byte on is two bytes, not an address.
+    {"ReadCutsAWord",
+     {0140, 0261, 006, 040, // 20000: LDMD R40,=20006
+      0236,                 // 20004: RTN
+      0, 040,               // 20005: reads as DEF START
+      0377},
+     {"-a2"},
+     "START   DAD 20000\r\n",
+     {{020005, "BYT  0"}, {020006, "BYT  40", true}},
+     {}},
     // Bytes that no path reaches read inside their own lines: the byte read starts a line.
     {"UndecidedBytesReadInsideALine",
      {0132, 032, 0265, 022, 040, // 20000: LDMD R32,X32,20022
