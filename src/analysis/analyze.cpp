@@ -189,11 +189,35 @@ void followUserLabels(Analysis& a) {
 // ---------------------------------------------------------------------------------------
 // Step 3: where lines start
 
-// The targets of the reached instructions, of the DEF words of the tables and parameters,
-// and of the code left as it decodes, that lie among bytes left as BYT or undecided (or
-// on a reached instruction's merged prefixes): each starts a line, so that no reference
-// of code or of a table lands inside one. A BYT is cut in two there; an
-// undecided byte becomes a target, which the settling gives a line of its own.
+// Cuts the data item that the offset lies inside in two there, when it is bytes, text or a
+// word: a text's first part keeps its characters as ASC (an ASP's top bit is at its end, in
+// the second part); a word that code reads from its second byte on is two bytes, no address.
+// Zeros, a word with the ROM flag and the user's items stay whole.
+void cutItemAt(ImageMap& map, int64_t target) {
+    int64_t start = target;
+    while (start > 0 && !map.itemStart[static_cast<size_t>(start)]) --start;
+    const size_t first = static_cast<size_t>(start);
+    uint8_t kind = map.dataKind[first];
+    if (kind == KIND_DEF && !map.definitionOfRom[first]) kind = KIND_BYT;
+    if (kind != KIND_BYT && kind != KIND_ASC && kind != KIND_ASP) return;
+    int64_t end = target;
+    while (inImage(map, end) && map.role[static_cast<size_t>(end)] == ROLE_DATA && !map.itemStart[static_cast<size_t>(end)])
+        ++end;
+    const size_t at = static_cast<size_t>(target);
+    map.itemStart[at] = true;
+    map.dataKind[at] = kind;
+    map.definitionOfRom[at] = false;
+    map.dataCount[at] = static_cast<uint16_t>(kind == KIND_ASP ? 0 : end - target);
+    map.dataKind[first] = kind == KIND_ASP ? static_cast<uint8_t>(KIND_ASC) : kind;
+    map.dataCount[first] = static_cast<uint16_t>(target - start);
+}
+
+// The targets of the reached instructions (what they jump to, call, index or read), of the
+// DEF words of the tables and parameters, and of the code left as it decodes, that lie
+// among bytes left as BYT, text or undecided (or on a reached instruction's merged
+// prefixes): each starts a line, so that no reference of code or of a table lands inside
+// one. A BYT or a text is cut in two there; an undecided byte becomes a target, which the
+// settling gives a line of its own.
 void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
     std::vector<int64_t> targets;
     for (int64_t o = 0; o < map.size; ++o) {
@@ -205,7 +229,7 @@ void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
         } else if (map.role[at] == ROLE_CODE && !map.lonePrefix[at]) {
             const Instruction s = decodeInstruction(inputs.image, o, {map.arp[at], map.drp[at]});
             const LineReference named{0, s.reference.target, s.reference.kind, NOT_NAMED};
-            if (leadsToAddress(s) && !isDisplacement(named))
+            if ((leadsToAddress(s) || readsDirect(s)) && !isDisplacement(named))
                 targets.push_back(static_cast<int64_t>(s.reference.target) - static_cast<int64_t>(inputs.image.base));
         }
     }
@@ -214,6 +238,8 @@ void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
     for (int64_t target : freeRunTargets(inputs, map)) {
         if (map.role[static_cast<size_t>(target)] != ROLE_FREE) targets.push_back(target);
     }
+    // And what it reads: its bytes too start a line where they are read.
+    for (int64_t target : freeRunTargets(inputs, map, true)) targets.push_back(target);
     for (int64_t target : targets) {
         if (!inImage(map, target)) continue;
         const size_t at = static_cast<size_t>(target);
@@ -226,16 +252,7 @@ void startLinesAtTargets(DecodeInputs& inputs, ImageMap& map) {
             map.isTarget[at] = true;
             continue;
         }
-        if (map.role[at] != ROLE_DATA || map.itemStart[at]) continue;
-        int64_t start = target;
-        while (start > 0 && !map.itemStart[static_cast<size_t>(start)]) --start;
-        const size_t first = static_cast<size_t>(start);
-        if (map.dataKind[first] != KIND_BYT) continue;
-        const uint16_t length = map.dataCount[first];
-        map.dataCount[first] = static_cast<uint16_t>(target - start);
-        map.itemStart[at] = true;
-        map.dataKind[at] = KIND_BYT;
-        map.dataCount[at] = static_cast<uint16_t>(length - (target - start));
+        if (map.role[at] == ROLE_DATA && !map.itemStart[at]) cutItemAt(map, target);
     }
 }
 

@@ -391,7 +391,7 @@ std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map
     return starts;
 }
 
-std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map) {
+std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map, bool reads) {
     const ProgramImage& image = inputs.image;
     std::vector<bool> wanted(static_cast<size_t>(map.size), false);
     for (const auto& [from, to] : freeRuns(map)) {
@@ -400,7 +400,10 @@ std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map) {
             const Instruction s = decodeInstruction(inputs.image, at, {arp, drp});
             const int64_t target = offsetOf(image, s.reference.target);
             const bool transfer = s.opcode >= OPCODE_JMP || s.opcode == OPCODE_JSB_LITERAL || s.isGto;
-            if (leadsToAddress(s) && transfer && inImage(map, target)) wanted[static_cast<size_t>(target)] = true;
+            const LineReference named{0, s.reference.target, s.reference.kind, NOT_NAMED};
+            const bool read = (readsDirect(s) || (leadsToAddress(s) && !transfer)) && !isDisplacement(named);
+            if ((reads ? read : leadsToAddress(s) && transfer) && inImage(map, target))
+                wanted[static_cast<size_t>(target)] = true;
             arp = s.after.arp;
             drp = s.after.drp;
             at += s.length;

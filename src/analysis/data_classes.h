@@ -38,8 +38,9 @@ void markChecksums(const ProgramImage& image, ImageMap& map);
 std::vector<int64_t> codeLikeStretches(DecodeInputs& inputs, const ImageMap& map);
 
 // Every byte that a jump, JSB or GTO of the free bytes, read as the line decoder reads
-// each run of them from its start, names.
-std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map);
+// each run of them from its start, names; with `reads`, every byte that they read, write or
+// index instead (an indexed operand's displacement names none).
+std::vector<int64_t> freeRunTargets(DecodeInputs& inputs, const ImageMap& map, bool reads = false);
 
 // The calls of the system's routines with in-line parameters (ERROR, ROMJSB: outside the
 // image) among the free bytes, read as the line decoder reads each run of them from its

@@ -410,6 +410,52 @@ const std::vector<AnalyzeCase> CASES = {
       {020006, "RTN", true, "REWIND"},
       {020007, "LDB  R22,=1", true, "SPARE"}},
      {}},
+    // Code that reads inside a text or a run of bytes: a line starts at each byte it reads.
+    // A text's first part keeps its characters (an ASP's as ASC, its top bit is behind).
+    {"ReadsCutTextAndBytes",
+     {0140, 0261, 026, 040,   // 20000: LDMD R40,=20026 ("ELSE ")
+      0142, 0261, 033, 040,   // 20004: LDMD R42,=20033 ("IF ")
+      0144, 0261, 042, 040,   // 20010: LDMD R44,=20042 ("IOR" of a table of three letters)
+      0146, 0261, 051, 040,   // 20014: LDMD R46,=20051 (the second 377 of four)
+      0236,                   // 20020: RTN
+      0124, 0110, 0105, 0116, 040, 0105, 0114, 0123, 0105, 040, 0111, 0106, 040, // 20021: "THEN ELSE IF "
+      0377,                                                                       // 20036
+      0101, 0116, 0104, 0111, 0117, 0122, 0130, 0117, 0322,                      // 20037: "ANDIORXOR"
+      0377, 0377, 0377, 0377},                                                    // 20050
+     {"-a2"},
+     "START   DAD 20000\r\n",
+     {{020021, "ASC  \"THEN \""},
+      {020026, "ASC  \"ELSE \"", true},
+      {020033, "ASC  \"IF \"", true},
+      {020037, "ASC  \"AND\""},
+      {020042, "ASP  \"IORXOR\"", true},
+      {020050, "BYT  377"},
+      {020051, "BYT  377,377,377", true}},
+     {}},
+    // A word that code reads from its second byte on is two bytes, not an address.
+    {"ReadCutsAWord",
+     {0140, 0261, 006, 040, // 20000: LDMD R40,=20006
+      0236,                 // 20004: RTN
+      0, 040,               // 20005: reads as DEF START
+      0377},
+     {"-a2"},
+     "START   DAD 20000\r\n",
+     {{020005, "BYT  0"}, {020006, "BYT  40", true}},
+     {}},
+    // Bytes that no path reaches read inside their own lines: the byte read starts a line.
+    {"UndecidedBytesReadInsideALine",
+     {0132, 032, 0265, 022, 040, // 20000: LDMD R32,X32,20022
+      0306, 0, 0,                // 20005: JSB X32,0
+      0236,                      // 20010: RTN
+      0144, 0201,                // 20011: ELM R44, as nothing reaches it
+      0120, 0275, 012, 040,      // 20013: LDMI R20,X#,20012: reads its second byte
+      0316, 0, 0100,             // 20017: JSB =OTHER, and on into the table
+      026, 040, 026, 040,        // 20022: the table: DEF 20026, DEF 20026
+      0236},                     // 20026: RTN
+     {"-a2"},
+     "START   DAD 20000\r\nOTHER   DAD 40000\r\n",
+     {{020011, "BYT  144"}, {020012, "ELM", true}, {020013, "LDMI R20,X#,L20012"}},
+     {}},
 };
 
 void PrintTo(const AnalyzeCase& c, std::ostream* out) { *out << c.what; }
