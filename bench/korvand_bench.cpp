@@ -325,16 +325,22 @@ void putCall(std::string& image, size_t at, char opcode, size_t address) {
     putWord(image, at + 1, address);
 }
 
-// A system ROM at 0 whose one vector leads to 2: JSB X0 through a table filling the upper
-// half, RTN, and CLE from 6 up to the table. Every word of the table points at 6 (`spread`
-// 0) or at starts spread over the CLE (1): each word's walk on trial runs into the table.
+// A system ROM at 0 whose one vector leads to 2: a call through a table filling the upper
+// half (ARP R0, DRP R0, LDMD R0,X0,table, JSB X0,0), RTN, and CLE from 13 up to the table.
+// Every word of the table points at 13 (`spread` 0) or at starts spread over the CLE (1):
+// each word's walk on trial runs into the table.
+constexpr char LDMD_INDEXED = '\265';
+constexpr size_t FIRST_CLE = 13;
 std::string tableIntoData(uint32_t size, bool spread) {
     std::string image(size, CLE);
     putWord(image, 0, 2);
-    putCall(image, 2, JSB_INDEXED, size / 2);
-    image[5] = RTN;
+    image[2] = '\0';  // ARP R0
+    image[3] = '\100'; // DRP R0
+    putCall(image, 4, LDMD_INDEXED, size / 2);
+    putCall(image, 7, JSB_INDEXED, 0);
+    image[10] = RTN;
     for (size_t at = size / 2, n = 0; at + 1 < size; at += 2, ++n)
-        putWord(image, at, spread ? 6 + n * 7 % (size / 2 - 16) : 6);
+        putWord(image, at, spread ? FIRST_CLE + n * 7 % (size / 2 - 16) : FIRST_CLE);
     return image;
 }
 
