@@ -47,6 +47,13 @@ const char* forcedWord(uint8_t flag) {
 
 constexpr uint8_t FORCED_FLAGS[] = {FLAG_FEQ, FLAG_FDA, FLAG_FGL};
 
+// Texts that differ only in blanks at their end are one: the listing does not keep them.
+bool sameText(std::string_view a, std::string_view b) {
+    while (!a.empty() && (a.back() == ' ' || a.back() == '\t')) a.remove_suffix(1);
+    while (!b.empty() && (b.back() == ' ' || b.back() == '\t')) b.remove_suffix(1);
+    return a == b;
+}
+
 std::string regionText(const Annotation& record) {
     const uint32_t address = keyAddress(record.key);
     if (record.kind == KIND_DEF) return formatText(".def %o %u", address, static_cast<unsigned>(record.flags & FLAG_DEF_ROM));
@@ -63,7 +70,7 @@ struct Placement {
 
 struct Carrier {
     const CarrySides& sides;
-    CarryOutcome outcome;
+    CarryOutcome& outcome;
     // By old address named: the new addresses its matched references name, and how often.
     std::map<uint32_t, std::map<uint32_t, size_t>> votes;
     // By new address: the first doubt marked there, and the old address it came from.
@@ -160,9 +167,10 @@ struct Carrier {
     void carryLabel(const Annotation& record, uint32_t from) {
         const Placement where = labelDestination(from);
         if (!where.placed) return notCarried(from, ITEM_LABEL, record.label);
-        const Annotation* there = findAtKey(now(), addressKey(where.address));
+        Annotation* there = findAtKey(now(), addressKey(where.address));
         if (there != nullptr && sameName(there->label, record.label)) {
-            // Both sides agree already: nothing to check.
+            // Both sides agree already: nothing to check, and the name is the user's.
+            there->made &= static_cast<uint8_t>(~MADE_LABEL);
             ++outcome.carried[ITEM_LABEL];
             return;
         }
@@ -181,7 +189,7 @@ struct Carrier {
         const std::string text(record.comment);
         if (!where.placed) return notCarried(from, ITEM_COMMENT, text);
         Annotation* target = findAtKey(now(), addressKey(where.address));
-        if (target != nullptr && !target->comment.empty() && target->comment != record.comment)
+        if (target != nullptr && !target->comment.empty() && !sameText(target->comment, record.comment))
             return conflict(from, ITEM_COMMENT, text, where.address, std::string(target->comment));
         if (target == nullptr || target->comment.empty()) {
             target = recordAt(where.address);
@@ -271,10 +279,13 @@ struct Carrier {
     void carryAddressRecord(const Annotation& record) {
         const uint32_t from = keyAddress(record.key);
         const Placement where = lineDestination(from);
+        if (sides.part == CARRY_REGIONS) {
+            if (hasUserRegion(record) && !(record.kind == KIND_COD && (record.flags & FLAG_GTO) && record.aux == 0))
+                carryRegion(record, from, where);
+            return;
+        }
         if (record.label[0] != '\0' && !(record.made & MADE_LABEL)) carryLabel(record, from);
         if (!record.comment.empty()) carryComment(record, from, where);
-        if (hasUserRegion(record) && !(record.kind == KIND_COD && (record.flags & FLAG_GTO) && record.aux == 0))
-            carryRegion(record, from, where);
         for (uint8_t flag : FORCED_FLAGS) {
             if (record.flags & flag && record.kind != KIND_DEF) carryForcedName(record, flag, from, where);
         }
@@ -298,7 +309,7 @@ struct Carrier {
         for (const Annotation* r = findAtKey(now(), keyAt(address, 0)); r != nullptr && keyAddress(r->key) == address &&
                                                                          keySeq(r->key) <= SEQ_COMMENT_LAST;
              r = r->next) {
-            if (r->kind == KIND_COM && r->comment == text) return true;
+            if (r->kind == KIND_COM && sameText(r->comment, text)) return true;
         }
         return false;
     }
@@ -340,12 +351,13 @@ struct Carrier {
 
     void run() {
         castVotes();
-        for (const Annotation* r = sides.old.head; r != nullptr; r = r->next) {
+        for (const Annotation* r = sides.old.head; r != nullptr && sides.part == CARRY_REST; r = r->next) {
             if (isSymbol(*r)) carrySymbol(*r);
         }
         for (const Annotation* r = sides.old.head; r != nullptr; r = r->next) {
             if (isSymbol(*r)) continue;
             if (r->kind == KIND_COM) {
+                if (sides.part == CARRY_REGIONS) continue;
                 if (!(r->made & MADE_COMMENT) && !r->comment.empty()) carryLineComment(*r);
             } else if (keySeq(r->key) == SEQ_ADDRESS) {
                 carryAddressRecord(*r);
@@ -364,8 +376,7 @@ const char* carryItemWord(CarryItemKind kind) { return ITEM_WORDS[kind]; }
 
 const char* carryDoubtText(CarryDoubt doubt) { return DOUBT_TEXTS[doubt]; }
 
-CarryOutcome carryAnnotations(const CarrySides& sides) {
-    Carrier carrier{sides, {}, {}, {}};
+void carryAnnotations(const CarrySides& sides, CarryOutcome& outcome) {
+    Carrier carrier{sides, outcome, {}, {}};
     carrier.run();
-    return std::move(carrier.outcome);
 }

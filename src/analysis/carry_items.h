@@ -68,6 +68,10 @@ struct CarryOutcome {
     std::vector<CarryConflict> conflicts;
 };
 
+// What one call carries: the region directives first, since they change how the new
+// body's lines fall (the lines are then matched again), then the rest.
+enum CarryPart : uint8_t { CARRY_REGIONS, CARRY_REST };
+
 // The two sides as the carry reads them: the old list is only read.
 struct CarrySides {
     const AnnotationList& old;
@@ -76,6 +80,8 @@ struct CarrySides {
     const Options& nowOptions;
     const std::vector<CarryLine>& newLines;
     const CarryMatch& match;
+    CarryPart part = CARRY_REST;
 };
 
-CarryOutcome carryAnnotations(const CarrySides& sides);
+// Carries the part onto the new list, adding to `outcome`.
+void carryAnnotations(const CarrySides& sides, CarryOutcome& outcome);

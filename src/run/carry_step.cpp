@@ -111,10 +111,17 @@ CarryDone carryStep(Run& run) {
     auto old = std::make_unique<Run>();
     readOldSide(run, *old);
     const std::vector<CarryLine> oldLines = linesForMatching(*old);
-    const std::vector<CarryLine> newLines = linesForMatching(run);
-    const CarryMatch match = matchLines(oldLines, newLines);
-    const CarryOutcome outcome =
-        carryAnnotations({old->annotations, oldLines, run.annotations, run.options, newLines, match});
+    CarryOutcome outcome;
+    // The regions first: they change where the new body's lines fall, so the lines are
+    // matched again under them for everything else.
+    std::vector<CarryLine> newLines = linesForMatching(run);
+    CarryMatch match = matchLines(oldLines, newLines);
+    carryAnnotations({old->annotations, oldLines, run.annotations, run.options, newLines, match, CARRY_REGIONS},
+                     outcome);
+    newLines = linesForMatching(run);
+    match = matchLines(oldLines, newLines);
+    carryAnnotations({old->annotations, oldLines, run.annotations, run.options, newLines, match, CARRY_REST},
+                     outcome);
     const CarryReportSides sides{old->listingName, run.inputName, oldLines, newLines, match, outcome};
     carry.done = true;
     carry.reportText = carryReportText(sides);
