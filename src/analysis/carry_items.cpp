@@ -108,7 +108,7 @@ struct Carrier {
         }
         if (i < 0) return where;
         const int32_t j = sides.match.newOf[static_cast<size_t>(i)];
-        if (j < 0) return where;
+        if (j < 0) return sameBytesAround(static_cast<size_t>(i), address);
         const uint32_t offset = address - old[static_cast<size_t>(i)].address;
         if (offset > 0 && offset >= now[static_cast<size_t>(j)].length) return where;
         where.placed = true;
@@ -118,6 +118,47 @@ struct Carrier {
         else if (sides.match.island[static_cast<size_t>(i)])
             where.doubt = DOUBT_ISLAND;
         return where;
+    }
+
+    // An unmatched old line between two matched ones (or the body's ends), where the new
+    // side holds the same bytes between their matches: the lines fall otherwise only
+    // because the regions differ, and the address keeps its offset.
+    Placement sameBytesAround(size_t i, uint32_t address) const {
+        const std::vector<CarryLine>& old = sides.oldLines;
+        const std::vector<CarryLine>& now = sides.newLines;
+        const CarryMatch& match = sides.match;
+        size_t before = i;
+        while (before > 0 && match.newOf[before - 1] < 0) --before;
+        size_t after = i;
+        while (after < old.size() && match.newOf[after] < 0) ++after;
+        const uint32_t oldFirst = old[before].address;
+        const uint32_t oldEnd = after < old.size() ? old[after].address : old.back().address + old.back().length;
+        uint32_t newFirst = now.empty() ? 0 : now.front().address;
+        if (before > 0) {
+            const CarryLine& line = now[static_cast<size_t>(match.newOf[before - 1])];
+            newFirst = line.address + line.length;
+        }
+        uint32_t newEnd = now.empty() ? 0 : now.back().address + now.back().length;
+        if (after < old.size()) newEnd = now[static_cast<size_t>(match.newOf[after])].address;
+        Placement where;
+        if (newEnd < newFirst || oldEnd - oldFirst != newEnd - newFirst) return where;
+        const int64_t oldOffset = static_cast<int64_t>(oldFirst) - sides.oldImage.base;
+        const int64_t newOffset = static_cast<int64_t>(newFirst) - sides.newImage.base;
+        for (uint32_t k = 0; k < oldEnd - oldFirst; ++k) {
+            if (imageByte(sides.oldImage, oldOffset + k) != imageByte(sides.newImage, newOffset + k)) return where;
+        }
+        where.placed = true;
+        where.address = newFirst + (address - oldFirst);
+        return where;
+    }
+
+    // Whether the new line at the address is the match of an old line other than the
+    // one at `from`.
+    bool takenByAnother(uint32_t address, uint32_t from) const {
+        const int32_t j = lineHolding(sides.newLines, address);
+        if (j < 0) return false;
+        const int32_t i = sides.match.oldOf[static_cast<size_t>(j)];
+        return i >= 0 && sides.oldLines[static_cast<size_t>(i)].address != from;
     }
 
     // A label follows the references that name it, where they agree; else its line.
@@ -135,6 +176,9 @@ struct Carrier {
                 leader = target;
             }
         }
+        // The references lead to a line that another old line went to: the line's match
+        // says otherwise, and it is taken.
+        if (takenByAnother(leader, address)) return line;
         if (most == total) {
             if (line.placed && line.address == leader) return line;
             return {true, leader, line.placed ? DOUBT_MOVED : DOUBT_VOTES_ONLY};
@@ -278,7 +322,9 @@ struct Carrier {
     // An address's own record: each part the user gave it.
     void carryAddressRecord(const Annotation& record) {
         const uint32_t from = keyAddress(record.key);
-        const Placement where = lineDestination(from);
+        // A line that matched nothing: its parts go where the references to it lead.
+        Placement where = lineDestination(from);
+        if (!where.placed) where = labelDestination(from);
         if (sides.part == CARRY_REGIONS) {
             if (hasUserRegion(record) && !(record.kind == KIND_COD && (record.flags & FLAG_GTO) && record.aux == 0))
                 carryRegion(record, from, where);

@@ -17,6 +17,7 @@
 #include "analysis/carry_match.h"
 #include "annotations/annotation_list.h"
 #include "base/options.h"
+#include "inputs/program_image.h"
 
 enum CarryItemKind : uint8_t {
     ITEM_LABEL,
@@ -80,6 +81,8 @@ struct CarrySides {
     const Options& nowOptions;
     const std::vector<CarryLine>& newLines;
     const CarryMatch& match;
+    const ProgramImage& oldImage;
+    const ProgramImage& newImage;
     CarryPart part = CARRY_REST;
 };
 

@@ -116,11 +116,11 @@ CarryDone carryStep(Run& run) {
     // matched again under them for everything else.
     std::vector<CarryLine> newLines = linesForMatching(run);
     CarryMatch match = matchLines(oldLines, newLines);
-    carryAnnotations({old->annotations, oldLines, run.annotations, run.options, newLines, match, CARRY_REGIONS},
+    carryAnnotations({old->annotations, oldLines, run.annotations, run.options, newLines, match, old->image, run.image, CARRY_REGIONS},
                      outcome);
     newLines = linesForMatching(run);
     match = matchLines(oldLines, newLines);
-    carryAnnotations({old->annotations, oldLines, run.annotations, run.options, newLines, match, CARRY_REST},
+    carryAnnotations({old->annotations, oldLines, run.annotations, run.options, newLines, match, old->image, run.image, CARRY_REST},
                      outcome);
     const CarryReportSides sides{old->listingName, run.inputName, oldLines, newLines, match, outcome};
     carry.done = true;
