@@ -73,7 +73,7 @@ const char* const helpLines[] = {
     "                       that match theirs; an item not sure gets a full-line comment",
     "                       'carried? from ADDRESS: why' above its line (delete it once",
     "                       checked); what could not be carried is in NAME.car",
-    "  --carry-model=85|87  OLD is an image of that model (default: FILE's)",
+    "  --carry-model M      OLD is an image of model M, 85 or 87 (default: FILE's)",
     "  --merge              with --carry, carry onto FILE's existing listing, whose own",
     "                       annotations win (each conflict is in NAME.car)",
     "  --help               print this help and end",
