@@ -22,4 +22,9 @@ struct Options {
     bool crossReference = false; // --xref: write NAME.xrf beside the listing
     bool systemGlobals = false;  // --system-globals: the built-in table of the run's model
     std::string globalsFile;     // --globals FILE: that file instead of the current folder's
+    // --carry OLD: OLD's listing carried onto this image's new one; --carry-model: the
+    // model OLD was listed for (0: the run's); --merge: carried onto the existing listing.
+    std::string carryFrom;
+    int carryModel = 0; // 85 or 87
+    bool merge = false;
 };

@@ -63,6 +63,9 @@ enum LongOption {
     LONG_LABEL_TARGETS,
     LONG_XREF,
     LONG_ANALYZE,
+    LONG_CARRY,
+    LONG_CARRY_MODEL,
+    LONG_MERGE,
 };
 
 struct LongOptionName {
@@ -79,6 +82,9 @@ const LongOptionName longOptions[] = {
     {"label-targets", LONG_LABEL_TARGETS, false},
     {"xref", LONG_XREF, false},
     {"analyze", LONG_ANALYZE, false},
+    {"carry", LONG_CARRY, true},
+    {"carry-model", LONG_CARRY_MODEL, true},
+    {"merge", LONG_MERGE, false},
 };
 
 // A long option as written after its dashes: the name, and the value joined by '='.
@@ -148,6 +154,12 @@ void takeLongOption(int argc, char** argv, int& i, Options& options, GivenOption
         options.labelTargets = true;
         given.analyze = true;
         break;
+    case LONG_CARRY: options.carryFrom = value; break;
+    case LONG_CARRY_MODEL:
+        if (value != "85" && value != "87") invalidOption(argument);
+        options.carryModel = value == "85" ? 85 : 87;
+        break;
+    case LONG_MERGE: options.merge = true; break;
     }
 }
 
@@ -260,6 +272,10 @@ bool readRecordedWord(const std::string& word, Recorded& recorded) {
     case LONG_LABEL_TARGETS: recorded.labelTargets = true; return true;
     case LONG_ANALYZE: recorded.analyze = true; return true;
     case LONG_XREF: recorded.crossReference = true; return true;
+    // A carry is done once; the listing it makes does not ask for it again.
+    case LONG_CARRY:
+    case LONG_CARRY_MODEL:
+    case LONG_MERGE:
     case LONG_HELP:
     case LONG_VERSION: return false;
     }

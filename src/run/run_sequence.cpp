@@ -18,6 +18,7 @@
 #include "output/exact_source.h"
 #include "output/listing_frame.h"
 #include "run/analysis_step.h"
+#include "run/carry_step.h"
 #include "run/command_line.h"
 #include "run/hint_step.h"
 #include "run/reference_steps.h"
@@ -124,6 +125,7 @@ int runKorvand(int argc, char** argv, Run& run, FileLock& lock) {
     readCommandLine(argc, argv, run);
     run.listingName = withExtension(run.listingName, ".lst");
     EarlierListing earlier = readEarlierListing(run, lock);
+    refuseCarryOntoListing(run, earlier.result != READ_MISSING);
     if (earlier.result == READ_OK)
         takeRecordedOptions(earlier.contents.data.get(), earlier.contents.length, run);
     loadImage(run.inputName, run.options, run.image);
@@ -133,11 +135,18 @@ int runKorvand(int argc, char** argv, Run& run, FileLock& lock) {
     // A source run leaves the listing alone and replaces the source file instead.
     const std::string outputName =
         run.options.sourceOnly ? withExtension(run.listingName, ".src") : run.listingName;
-    refuseOutputsOverOtherFiles({{run.inputName, "the image", false},
-                                 {runGlobalsFile(run.options), "the globals file", false},
-                                 {run.listingName, "the listing", !run.options.sourceOnly},
-                                 {outputName, "the source file", run.options.sourceOnly},
-                                 {crossReferenceName(run), "the cross-reference", run.options.crossReference}});
+    std::vector<RunFile> files = {{run.inputName, "the image", false},
+                                  {runGlobalsFile(run.options), "the globals file", false}};
+    for (const CarryFile& file : carryFiles(run)) {
+        if (!file.written) files.push_back({file.name, file.role, false});
+    }
+    files.push_back({run.listingName, "the listing", !run.options.sourceOnly});
+    files.push_back({outputName, "the source file", run.options.sourceOnly});
+    files.push_back({crossReferenceName(run), "the cross-reference", run.options.crossReference});
+    for (const CarryFile& file : carryFiles(run)) {
+        if (file.written) files.push_back({file.name, file.role, true});
+    }
+    refuseOutputsOverOtherFiles(files);
 
     FileStamp seen = earlier.stamp;
     bool firstRun = false;
@@ -151,6 +160,7 @@ int runKorvand(int argc, char** argv, Run& run, FileLock& lock) {
         readListing(run.annotations, run.options, run.image, kept, length);
     }
     analysisStep(run, firstRun);
+    const CarryDone carry = carryStep(run);
     if (run.options.labelTargets) {
         DecodeInputs inputs = decodeInputs(run);
         labelEveryTarget(inputs);
@@ -187,6 +197,7 @@ int runKorvand(int argc, char** argv, Run& run, FileLock& lock) {
     Failure failure;
     if (!replaceIfUnchanged(temporary, target, seen, outputName, failure)) fatal(failure);
     if (run.options.crossReference) writeCrossReferenceFile(run, crossReferenceSeen, outputName);
+    finishCarry(run, carry, outputName);
     // Last, where it stays in sight below the warnings.
     hintStep(run);
 

@@ -20,9 +20,21 @@ std::string assemblerMissing() {
     return "neither the capasm command nor a copy of its package with Python 3 is found";
 }
 
-ToolResult assemble(const ScratchDir& dir, const std::string& source) {
-    std::vector<std::string> args = {source, "-s", "8", "-b", ASSEMBLED_NAME};
+namespace {
+
+ToolResult runAssembler(const ScratchDir& dir, std::vector<std::string> args) {
     if (!COMMAND.empty()) return runProgram(dir, COMMAND, args);
     args.insert(args.begin(), {(PACKAGE / "start.py").string(), "capasm"});
     return runProgram(dir, PYTHON, args);
+}
+
+} // namespace
+
+ToolResult assemble(const ScratchDir& dir, const std::string& source) {
+    return runAssembler(dir, {source, "-s", "8", "-b", ASSEMBLED_NAME});
+}
+
+ToolResult assembleListed(const ScratchDir& dir, const std::string& source, const std::string& binary,
+                          const std::string& listing) {
+    return runAssembler(dir, {source, "-s", "8", "-b", binary, "-l", listing});
 }

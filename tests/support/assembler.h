@@ -13,3 +13,7 @@ std::string assemblerMissing();
 // manual says: with names of up to 8 characters and no built-in globals table.
 ToolResult assemble(const ScratchDir& dir, const std::string& source);
 constexpr const char* ASSEMBLED_NAME = "assembled.bin";
+
+// The same into `binary`, with the assembler's listing (each line's address) in `listing`.
+ToolResult assembleListed(const ScratchDir& dir, const std::string& source, const std::string& binary,
+                          const std::string& listing);
