@@ -145,6 +145,26 @@ void followEntries(Analysis& a, const std::vector<int64_t>& entries) {
 // ---------------------------------------------------------------------------------------
 // Step 2: the data around the code, and the code that no path reaches
 
+// The free bytes that the reached code reads or writes by their address (LDBD R36,=A) or
+// indexes from (the base of LDBD R66,X65,A): data, whatever else they may look like, so no
+// code that no path reaches runs across one (a table behind the code would otherwise pass
+// for code); they are pinned, as an entry point is, and stay free for the classes of data.
+void markReadBytes(DecodeInputs& inputs, ImageMap& map) {
+    std::vector<int64_t> read;
+    for (int64_t o = 0; o < map.size; ++o) {
+        const size_t at = static_cast<size_t>(o);
+        if (map.role[at] != ROLE_CODE || !map.itemStart[at] || map.lonePrefix[at]) continue;
+        const Instruction s = decodeInstruction(inputs.image, o, {map.arp[at], map.drp[at]});
+        if (!s.refers || s.opcode == OPCODE_JSB_INDEXED) continue;
+        const LineReference named{0, static_cast<uint16_t>(s.reference.target), s.reference.kind, NOT_NAMED};
+        if (s.reference.kind != REF_DIRECT && (s.reference.kind != REF_INDEXED || isDisplacement(named))) continue;
+        read.push_back(static_cast<int64_t>(s.reference.target) - static_cast<int64_t>(inputs.image.base));
+    }
+    for (int64_t offset : read) {
+        if (isFreeRange(map, offset, 1)) map.pinned[static_cast<size_t>(offset)] = true;
+    }
+}
+
 // Code that no path reaches (called through computed addresses): each run that reads as
 // code that refers to code, and each free byte that such code jumps to or calls, is an
 // entry point on trial. Then the calls with in-line parameters left among them (error
@@ -152,6 +172,7 @@ void followEntries(Analysis& a, const std::vector<int64_t>& entries) {
 // from them in turn.
 void findUnreachedCode(Analysis& a) {
     DecodeInputs& inputs = a.inputs;
+    markReadBytes(inputs, a.map);
     for (int round = 0; round < MOST_STRETCH_ROUNDS; ++round) {
         const RoleCounts before = countRoles(a.map, a.first);
         followFlow(inputs, a.routines, a.map, a.cache, startsAt(codeLikeStretches(inputs, a.map)), true);
@@ -499,7 +520,10 @@ ImageMap analyzeImage(DecodeInputs& inputs, FlowCache& cache, UserWork& user) {
     // 1. The entry points and the flow from them.
     followEntries(a, findEntries(a));
     // 2. The data around the code, the code that no path reaches, and what is left.
-    if (a.hasHeader) markAttributeBytes(image, a.header, a.map);
+    if (a.hasHeader) {
+        markAttributeBytes(image, a.header, a.map);
+        markRuntimeTableTail(image, a.header, a.map);
+    }
     markChecksums(image, a.map);
     findUnreachedCode(a);
     followUserLabels(a);

@@ -1,6 +1,8 @@
 // The data of an image (data_classes.h).
 #include "analysis/data_classes.h"
 
+#include <algorithm>
+
 #include <utility>
 
 #include "analysis/flow.h"
@@ -150,6 +152,21 @@ std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map) {
     return targets;
 }
 
+void markRuntimeTableTail(const ProgramImage& image, const HeaderTables& header, ImageMap& map) {
+    if (header.layout != HEADER_ROM || systemTokenTables(image, header)) return;
+    int64_t end = map.size;
+    for (int table : {header.tokens, header.parse, header.messages, header.init}) {
+        if (table > header.runtime) end = std::min(end, offsetOf(image, table));
+    }
+    const int64_t words = static_cast<int64_t>(headerKeywords(image, header).size()) + 1;
+    for (int64_t word = offsetOf(image, header.runtime) + WORD_BYTES * words; word + WORD_BYTES <= end;
+         word += WORD_BYTES) {
+        const int64_t target = offsetOf(image, imageWord(image, word));
+        if (!isFreeRange(map, word, WORD_BYTES) || !inImage(map, target) || target < header.wordsOffset) break;
+        markWord(map, word);
+    }
+}
+
 void markAttributeBytes(const ProgramImage& image, const HeaderTables& header, ImageMap& map) {
     const TableExtents extents = tableExtents(image, header);
     // The bytes [routine - count, routine) that no path reached, as one BYT.
@@ -248,6 +265,9 @@ constexpr ContentRule IN_CODE = {4, 8, 6, false};
 // global of the system outside it (a routine of another ROM).
 bool pointsAtCode(DecodeInputs& inputs, const ImageMap& map, int64_t offset) {
     const uint16_t address = imageWord(inputs.image, offset);
+    // Two zeros are fill, not the address 0 (where the system names ZRO): a run of them is
+    // BSZ, no table of words.
+    if (address == 0) return false;
     const int64_t target = offsetOf(inputs.image, address);
     if (inImage(map, target))
         return map.role[static_cast<size_t>(target)] == ROLE_CODE && map.itemStart[static_cast<size_t>(target)];

@@ -30,6 +30,12 @@ std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map);
 // code before them reached.
 void markAttributeBytes(const ProgramImage& image, const HeaderTables& header, ImageMap& map);
 
+// The runtime table's words past the keywords' (of tokens without a keyword, which the
+// system dispatches through the table as it does the others), as far as they are free
+// bytes before the header's next table and point into the image: DEF words. Taken after
+// the flow, so that no reached code passes for them.
+void markRuntimeTableTail(const ProgramImage& image, const HeaderTables& header, ImageMap& map);
+
 // An 8 KB ROM's last four bytes, its checksums, as bytes when the flow has not reached them.
 void markChecksums(const ProgramImage& image, ImageMap& map);
 

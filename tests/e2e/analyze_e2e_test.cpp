@@ -456,6 +456,36 @@ const std::vector<AnalyzeCase> CASES = {
      "START   DAD 20000\r\nOTHER   DAD 40000\r\n",
      {{020011, "BYT  144"}, {020012, "ELM", true}, {020013, "LDMI R20,X#,L20012"}},
      {}},
+    // A byte that the reached code reads is data: the call of START that the stray JSB
+    // opcode in front of it would make runs across it and is no code.
+    {"ReadByteIsNoUnreachedCode",
+     {0136, 0260, 006, 040, // 20000: START: LDBD R36,=20006
+      0236,                 // 20004: RTN
+      0316, 0, 040,         // 20005: a JSB opcode; 20006: the byte read, and START's high byte
+      0236},                // 20010: RTN
+     {"-a2"},
+     "START   DAD 20000\r\n",
+     {{020005, "BYT  316"}, {020006, "", true}},
+     {}},
+    // The runtime table goes on past its keyword's word with words of tokens that have no
+    // keyword, up to INIT: words, though they point at bytes that no path reaches. Zeros
+    // are fill, no table of the address 0.
+    {"RuntimeWordsPastTheKeywords",
+     {050, 0327, 026, 0140, 020, 0140,     // ROM 50; RUNTIM 60026, TOKENS 60020
+      014, 0140, 025, 0140, 036, 0140,     // PARSE 60014, ERMSGS 60025, INIT 60036
+      0, 0, 0, 0,                          // 60014: PARSE: no parse routines
+      0102, 0105, 0105, 0320, 0377,        // 60020: TOKENS: BEEP, the end
+      0377,                                // 60025: ERMSGS: the end
+      0, 0, 050, 0140, 054, 0140, 056, 0140, // 60026: RUNTIM: BEEP's 60050, then 60054, 60056
+      0236,                                // 60036: INIT: RTN
+      0, 0, 0, 0, 0, 0, 0, 0,              // 60037: zero fill
+      0241, 0236,                          // 60047: BEEP's attribute byte; 60050: RTN
+      0, 0, 0, 0377, 0377, 0377, 0377},    // 60051
+     {},
+     "",
+     {{060030, "DEF  "}, {060032, "DEF  L60054"}, {060034, "DEF  L60056"}, {060037, "BSZ  10"},
+      {060047, "BYT  241"}},
+     {}},
 };
 
 void PrintTo(const AnalyzeCase& c, std::ostream* out) { *out << c.what; }
