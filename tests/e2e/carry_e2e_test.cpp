@@ -252,6 +252,58 @@ TEST(Carry, LabelsAndCommentsFollowTheirLinesToTheNextRevision) {
     EXPECT_NE(dir.read("new.lst").find(table), std::string::npos);
 }
 
+// The items of a dump that no mark sits with: labels by name and comments by text, with
+// their addresses.
+std::map<std::string, uint32_t> unmarkedItems(const Dumped& dumped) {
+    std::map<std::string, uint32_t> items;
+    for (const auto& [name, address] : dumped.labels) {
+        if (!markedAt(dumped, address)) items["label " + name] = address;
+    }
+    for (const auto& [text, address] : dumped.comments) {
+        if (!markedAt(dumped, address)) items["comment " + text] = address;
+    }
+    return items;
+}
+
+std::map<std::string, uint32_t> allItems(const Dumped& dumped) {
+    std::map<std::string, uint32_t> items;
+    for (const auto& [name, address] : dumped.labels) items["label " + name] = address;
+    for (const auto& [text, address] : dumped.comments) items["comment " + text] = address;
+    return items;
+}
+
+TEST(Carry, ThereAndBackReturnsEverySureItemToItsAddress) {
+    if (!assemblerMissing().empty()) GTEST_SKIP() << assemblerMissing();
+    ScratchDir dir;
+    Revisions r;
+    ASSERT_EQ(makeRevisions(dir, r), "");
+    ToolResult there = runTool(dir, {"new.bin", "-a2", "-q", "--carry", "old.bin"});
+    ASSERT_EQ(there.status, 0) << there.output;
+    // The way back starts from a copy of the old image without a listing.
+    dir.write("back.bin", dir.read("old.bin"));
+    ToolResult back = runTool(dir, {"back.bin", "-a2", "-q", "--carry", "new.bin"});
+    ASSERT_EQ(back.status, 0) << back.output;
+
+    const std::map<std::string, uint32_t> before = allItems(readDump(dir.read("old.lst")));
+    const std::map<std::string, uint32_t> sure = unmarkedItems(readDump(dir.read("new.lst")));
+    const std::map<std::string, uint32_t> returned = allItems(readDump(dir.read("back.lst")));
+    // Most items are sure (those of changed lines are not): the rule is not met by
+    // marking them all.
+    EXPECT_GE(sure.size() * 4, before.size() * 3) << sure.size() << " of " << before.size();
+    for (const auto& [item, address] : sure) {
+        const auto home = before.find(item);
+        ASSERT_NE(home, before.end()) << item << " came from nowhere";
+        const auto found = returned.find(item);
+        if (found == returned.end()) {
+            ADD_FAILURE() << item << ", sure at " << std::oct << address << ", did not come back";
+            continue;
+        }
+        EXPECT_EQ(found->second, home->second)
+            << item << ", sure at " << std::oct << address << ", came back to " << found->second << " from "
+            << home->second;
+    }
+}
+
 // A small ROM in the 20000 window: a call of its routine, a loop, a table, the routine.
 std::vector<uint8_t> smallRom() {
     std::vector<uint8_t> image = {0316, 012, 040, 0136, 0212, 0366, 0374, 0236, 1, 2, 0136, 0250, 5, 0236};
