@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "support/assembler.h"
 #include "support/listing_text.h"
 #include "support/tool_runner.h"
@@ -558,5 +562,90 @@ TEST_P(CarryOldSide, EndsTheRunBeforeAnythingIsWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CarryOldSide, testing::ValuesIn(OLD_SIDE_CASES),
                          [](const testing::TestParamInfo<OldSideCase>& info) { return info.param.what; });
+
+// A report that cannot be written. What stands in its place and is no regular file ends
+// the run before anything is written; a report that cannot follow the listing put in
+// place leaves the listing, and the run says that the two do not go together.
+enum ReportInTheWay {
+    REPORT_FOLDER,
+    REPORT_FIFO,
+    REPORT_LINK_INTO_A_MISSING_FOLDER,
+};
+
+struct ReportFailureCase {
+    const char* what;
+    ReportInTheWay inTheWay;
+    bool merge; // onto a listing of the user's own
+    std::string output; // what the run prints; the temporary file's name left out
+    bool listingWritten;
+};
+
+const ReportFailureCase REPORT_FAILURE_CASES[] = {
+    {"Folder", REPORT_FOLDER, false, "Error replacing next.car\r\n", false},
+    {"FolderWithMerge", REPORT_FOLDER, true, "Error replacing next.car\r\n", false},
+    {"Fifo", REPORT_FIFO, false, "Error replacing next.car\r\n", false},
+    {"LinkIntoAMissingFolder", REPORT_LINK_INTO_A_MISSING_FOLDER, false,
+     "Error: the folder does not exist\r\nError: next.lst was replaced, but next.car is still as it was before "
+     "this run\r\nError creating temp .CAR file ",
+     true},
+    {"LinkIntoAMissingFolderWithMerge", REPORT_LINK_INTO_A_MISSING_FOLDER, true,
+     "Error: the folder does not exist\r\nError: next.lst was replaced, but next.car is still as it was before "
+     "this run\r\nError creating temp .CAR file ",
+     true},
+};
+
+class CarryReportFailure : public testing::TestWithParam<ReportFailureCase> {};
+
+TEST_P(CarryReportFailure, EndsTheRunAndLeavesTheFilesAsTheRuleSays) {
+    const ReportFailureCase& c = GetParam();
+    ScratchDir dir;
+    writeOldSide(dir, smallRom());
+    const std::string own = crlfLines({".lab 20000 BEGIN"});
+    if (c.merge) dir.write("next.lst", own);
+    const std::filesystem::path report = dir.path() / "next.car";
+    switch (c.inTheWay) {
+    case REPORT_FOLDER: std::filesystem::create_directory(report); break;
+    case REPORT_FIFO:
+#ifdef _WIN32
+        GTEST_SKIP() << "Windows has no FIFOs in a folder";
+#else
+        if (mkfifo(report.c_str(), 0644) != 0) GTEST_SKIP() << "no FIFO can be made here";
+#endif
+        break;
+    case REPORT_LINK_INTO_A_MISSING_FOLDER:
+        if (!makeSymlink(std::filesystem::path("gone") / "next.car", report)) GTEST_SKIP() << NO_SYMLINKS;
+        break;
+    }
+    std::vector<std::string> args = {"next", "-a2", "-q", "--carry", "prog"};
+    if (c.merge) args.push_back("--merge");
+    ToolResult run = runTool(dir, args);
+    EXPECT_EQ(run.status, 9);
+    EXPECT_EQ(run.output.substr(0, c.output.size()), c.output);
+    if (c.inTheWay == REPORT_LINK_INTO_A_MISSING_FOLDER) {
+        const std::string temporary = "_tmp." + std::to_string(run.processId) + ".LST";
+        EXPECT_GE(run.output.size(), temporary.size());
+        EXPECT_EQ(run.output.substr(run.output.size() - std::min(run.output.size(), temporary.size())), temporary);
+    } else {
+        EXPECT_EQ(run.output, c.output);
+    }
+    // What stands in the report's place stays.
+    EXPECT_EQ(std::filesystem::is_directory(report), c.inTheWay == REPORT_FOLDER);
+    EXPECT_EQ(std::filesystem::is_symlink(report), c.inTheWay == REPORT_LINK_INTO_A_MISSING_FOLDER);
+    const std::string listing = dir.read("next.lst");
+    if (!c.listingWritten) {
+        EXPECT_EQ(listing, c.merge ? own : "");
+        EXPECT_EQ(dir.exists("next.lst"), c.merge);
+    } else {
+        // The listing put in place holds what was carried (and, merged, the user's own).
+        const Dumped dumped = readDump(listing);
+        EXPECT_EQ(dumped.labels.count("LOOP"), 1u) << listing;
+        EXPECT_EQ(dumped.labels.count("BEGIN"), c.merge ? 1u : 0u) << listing;
+    }
+    EXPECT_EQ(filesStartingWith(dir.path(), "_tmp"), std::vector<std::string>());
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "gone"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CarryReportFailure, testing::ValuesIn(REPORT_FAILURE_CASES),
+                         [](const testing::TestParamInfo<ReportFailureCase>& info) { return info.param.what; });
 
 }  // namespace
