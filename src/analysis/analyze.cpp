@@ -51,7 +51,7 @@ std::vector<PathStart> startsAt(const std::vector<int64_t>& offsets) {
 // The globals of the model inside the body: each a path start, and its name the label of
 // its address where the label column takes it and no record carries it yet. Those of
 // another ROM that shares the window are neither.
-std::vector<PathStart> globalEntries(DecodeInputs& inputs, int64_t first) {
+std::vector<PathStart> globalEntries(DecodeInputs& inputs, int64_t first, const std::vector<bool>& attribute) {
     std::vector<PathStart> starts;
     const ProgramImage& image = inputs.image;
     const size_t longest = labelLength(inputs.options);
@@ -59,6 +59,9 @@ std::vector<PathStart> globalEntries(DecodeInputs& inputs, int64_t first) {
         if (symbol.isEqu != 0 || globalOfAnotherRom(symbol, image, inputs.options.isRom)) continue;
         const int64_t offset = static_cast<int64_t>(symbol.value) - static_cast<int64_t>(image.base);
         if (offset < first || offset >= static_cast<int64_t>(image.size)) continue;
+        // A global on the attribute bytes of one of the image's runtime routines is no
+        // routine of this image (one of another ROM that shares the window).
+        if (static_cast<size_t>(offset) < attribute.size() && attribute[static_cast<size_t>(offset)]) continue;
         starts.push_back({offset, REGISTER_UNKNOWN, REGISTER_UNKNOWN});
         const std::string name = symbol.name;
         Annotation* record = findAtKey(inputs.annotations, addressKey(addressOf(image, offset)));
@@ -135,7 +138,8 @@ void followEntries(Analysis& a, const std::vector<int64_t>& entries) {
     pinEntries(inputs, a.map, userCode);
     const bool systemRom = inputs.options.isRom && inputs.image.base < OPTION_ROM_BASE;
     const std::vector<PathStart> globals = routineGlobals(inputs, a.routines, a.map, a.cache, startsAt(entries),
-                                                          globalEntries(inputs, a.first), systemRom);
+                                                          globalEntries(inputs, a.first, a.hasHeader ? attributeBytes(inputs.image, a.header) : std::vector<bool>()),
+                                                          systemRom);
     if (systemRom) pinEntries(inputs, a.map, globals);
     followFlow(inputs, a.routines, a.map, a.cache, startsAt(entries), false);
     followFlow(inputs, a.routines, a.map, a.cache, userCode, false);

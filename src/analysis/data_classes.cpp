@@ -167,6 +167,17 @@ void markRuntimeTableTail(const ProgramImage& image, const HeaderTables& header,
     }
 }
 
+std::vector<bool> attributeBytes(const ProgramImage& image, const HeaderTables& header) {
+    std::vector<bool> attribute(image.size, false);
+    for (const KeywordTableEntry& entry : headerKeywords(image, header)) {
+        const int64_t routine = offsetOf(image, imageWord(image, offsetOf(image, entry.runtimeWord)));
+        if (routine <= 0 || routine >= static_cast<int64_t>(image.size)) continue;
+        for (int64_t o = routine - runtimeAttributeBytes(image, routine); o < routine; ++o)
+            if (o >= 0) attribute[static_cast<size_t>(o)] = true;
+    }
+    return attribute;
+}
+
 void markAttributeBytes(const ProgramImage& image, const HeaderTables& header, ImageMap& map) {
     const TableExtents extents = tableExtents(image, header);
     // The bytes [routine - count, routine) that no path reached, as one BYT.

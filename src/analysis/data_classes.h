@@ -29,6 +29,8 @@ std::vector<int64_t> markVectors(const ProgramImage& image, ImageMap& map);
 // system reads before it calls the routine (runtimeAttributeBytes), as bytes; none that the
 // code before them reached.
 void markAttributeBytes(const ProgramImage& image, const HeaderTables& header, ImageMap& map);
+// Those bytes, by image offset, whoever reached them: no routine of the image starts on one.
+std::vector<bool> attributeBytes(const ProgramImage& image, const HeaderTables& header);
 
 // The runtime table's words past the keywords' (of tokens without a keyword, which the
 // system dispatches through the table as it does the others), as far as they are free

@@ -467,6 +467,16 @@ const std::vector<AnalyzeCase> CASES = {
      "START   DAD 20000\r\n",
      {{020005, "BYT  316"}, {020006, "", true}},
      {}},
+    // A window global on the attribute byte of one of ROM 0's runtime routines is another
+    // ROM's (one that shares the window): no entry and no label.
+    {"WindowGlobalOnAnAttributeByte",
+     windowRom(0),
+     {},
+     "GE%AT   DAD 60035\r\n",
+     {{060035, "BYT  241"}, {060036, "JSB  =", true}},
+     {},
+     {},
+     {"GE%AT"}},
     // The runtime table goes on past its keyword's word with words of tokens that have no
     // keyword, up to INIT: words, though they point at bytes that no path reaches. Zeros
     // are fill, no table of the address 0.
