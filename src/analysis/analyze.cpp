@@ -124,6 +124,7 @@ std::vector<int64_t> findEntries(Analysis& a) {
     a.routines = findInlineRoutines(a.inputs.globals, a.inputs.options.model85);
     addReturnByteReaders(a.inputs, a.routines);
     addForwardingRoutines(a.inputs, a.cache, a.routines);
+    addRoutinesThatNeverReturn(a.inputs, a.cache, a.routines);
     return entries;
 }
 

@@ -58,28 +58,6 @@ void followTable(Walker& w, uint16_t table) {
     }
 }
 
-// Whether two registers are the same, as far as the pointers that select them are known.
-bool sameRegister(int a, int b) { return a == REGISTER_UNKNOWN || b == REGISTER_UNKNOWN || a == b; }
-
-// The register an instruction's operand of the kind names (REGISTER_UNKNOWN: none, or not
-// known).
-int registerOf(const Instruction& s, OperandKind kind) {
-    for (int i = 0; i < s.operandCount; ++i) {
-        if (s.operands[i].kind == kind) return s.operands[i].value;
-    }
-    return REGISTER_UNKNOWN;
-}
-
-bool namesRegister(const Instruction& s, int n) {
-    for (int i = 0; i < s.operandCount; ++i) {
-        const OperandKind kind = s.operands[i].kind;
-        if ((kind == OPERAND_DATA_REGISTER || kind == OPERAND_ADDRESS_REGISTER || kind == OPERAND_INDEX_REGISTER) &&
-            sameRegister(s.operands[i].value, n))
-            return true;
-    }
-    return false;
-}
-
 // JSB Xn,0 with Xn the register `n`: a call of the address the register holds.
 bool callsThroughRegister(const Instruction& s, int n) {
     return s.opcode == OPCODE_JSB_INDEXED && s.reference.target == INDEXED_CALL_OF_A_WORD &&
@@ -291,9 +269,10 @@ void step(Walker& w, const PathStart& start) {
         // The routine starts with the caller's pointers; after it, nothing is known of them.
         addPath(w, target, arp, drp, true);
         const InlineParameters* parameters = inlineParametersAt(w.routines, s.reference.target);
-        int64_t behind = parameters ? takeParameters(w, *parameters, next) : next;
+        int64_t behind = parameters && inlineLength(*parameters) > 0 ? takeParameters(w, *parameters, next) : next;
         // ERROR+ (or a routine that passes its callers' parameters on to it) returns to the
-        // caller's caller: nothing behind the call is this path's.
+        // caller's caller, and a routine that never comes back does not either: nothing
+        // behind the call is this path's.
         if (behind >= 0 && !start.callOnly && (parameters == nullptr || parameters->returnsBehind)) {
             const bool mayEnd = parameters != nullptr;
             // Behind the call, the pointers the routine returns with (one of the image's).

@@ -3,12 +3,12 @@
 // pointers ARP and DRP carried along every path. A conditional jump goes both ways; JMP,
 // GTO and RTN end a path; a call goes on behind itself, or behind the parameters of a
 // routine that takes them in-line (none behind those of ERROR+, which returns to the
-// caller's caller); an indexed call of address 0 goes through a table of DEF words (that
-// of the indexed LDMD right before it, or of a pointer added to the index), whose targets
-// are followed too, and one of another address calls the code fragments there; a pointer
-// loaded as a literal and called through its register is code. Every reached instruction
-// is marked in the map; where
-// a path runs into data or into the middle of a reached instruction, it ends there.
+// caller's caller, nor behind the call of a routine that never comes back); an indexed
+// call of address 0 goes through a table of DEF words (that of the indexed LDMD right
+// before it, or of a pointer added to the index), whose targets are followed too, and one
+// of another address calls the code fragments there; a pointer loaded as a literal and
+// called through its register is code. Every reached instruction is marked in the map;
+// where a path runs into data or into the middle of a reached instruction, it ends there.
 #pragma once
 
 #include <cstddef>
@@ -107,6 +107,14 @@ void addReturnByteReaders(DecodeInputs& inputs, std::vector<InlineRoutine>& rout
 // main path comes to a routine of the table, by JMP, GTO or falling into it, before any RTN
 // (an error routine of the ROM's own that ends in a jump to ERROR+).
 void addForwardingRoutines(DecodeInputs& inputs, FlowCache& cache, std::vector<InlineRoutine>& routines);
+
+// Adds to `routines` the routines of the image, called somewhere in it, that never come back
+// to their call site, as every path of theirs shows (flow_no_return.cpp): each path ends in a
+// RTN after the stack pointer was loaded from memory (LDMD R6,=SAVER6: the RTN goes where the
+// stack was saved; STACK_RELOADER), or in a RTN after the caller's return address was popped
+// (POMD Rn,-R6, two bytes, nothing else done with R6 on the path: the RTN goes to the
+// caller's caller; RETURN_DROPPER), or in a call of such a routine. Run after the others.
+void addRoutinesThatNeverReturn(DecodeInputs& inputs, FlowCache& cache, std::vector<InlineRoutine>& routines);
 
 // Whether the address word of a ROMJSB call at the offset names a routine of the image
 // itself: an option ROM's, with its own number in the byte behind the word.

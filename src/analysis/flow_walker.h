@@ -94,6 +94,28 @@ inline int64_t offsetOfAddress(const ProgramImage& image, uint16_t address) {
     return static_cast<int64_t>(address) - static_cast<int64_t>(image.base);
 }
 
+// Whether two registers are the same, as far as the pointers that select them are known.
+inline bool sameRegister(int a, int b) { return a == REGISTER_UNKNOWN || b == REGISTER_UNKNOWN || a == b; }
+
+// The register an instruction's operand of the kind names (REGISTER_UNKNOWN: none, or not
+// known).
+inline int registerOf(const Instruction& s, OperandKind kind) {
+    for (int i = 0; i < s.operandCount; ++i) {
+        if (s.operands[i].kind == kind) return s.operands[i].value;
+    }
+    return REGISTER_UNKNOWN;
+}
+
+inline bool namesRegister(const Instruction& s, int n) {
+    for (int i = 0; i < s.operandCount; ++i) {
+        const OperandKind kind = s.operands[i].kind;
+        if ((kind == OPERAND_DATA_REGISTER || kind == OPERAND_ADDRESS_REGISTER || kind == OPERAND_INDEX_REGISTER) &&
+            sameRegister(s.operands[i].value, n))
+            return true;
+    }
+    return false;
+}
+
 // The register pointers that the routine at the offset returns with (flow_returns.cpp).
 PathStart exitPointers(Walker& w, int64_t routine);
 

@@ -4,6 +4,8 @@
 #include "inputs/text_lines.h"
 
 const InlineParameters RETURN_BYTE_READER = {"", 0, 1, true, 0, 0};
+const InlineParameters STACK_RELOADER = {"", 0, 0, false, 0, 0};
+const InlineParameters RETURN_DROPPER = {"", 0, 0, false, 0, 0};
 
 std::vector<InlineRoutine> findInlineRoutines(const GlobalTable& globals, bool model85) {
     std::vector<InlineRoutine> routines;

@@ -14,6 +14,13 @@
 // callers' one byte behind the call (an error routine of the ROM's own).
 extern const InlineParameters RETURN_BYTE_READER;
 
+// Routines of the image that never come back to their call site and take no parameters
+// (flow.h): one that loads the stack pointer afresh before it returns, so that it returns
+// to wherever the stack was saved, and one that pops its caller's return address and
+// drops it, so that it returns to its caller's caller.
+extern const InlineParameters STACK_RELOADER;
+extern const InlineParameters RETURN_DROPPER;
+
 // A routine of the table at the address the globals give it.
 struct InlineRoutine {
     uint16_t address = 0;

@@ -273,6 +273,83 @@ const std::vector<FlowCase> CASES = {
       0104, 0251, 0210, 015}, // 20011: GTO ERROR+
      {{020003, ROLE_DATA, true, 0, KIND_BYT}, {020004, ROLE_DATA, true, 0, KIND_DEF},
       {020011, ROLE_CODE, true}}},
+    // A routine that loads the stack pointer from memory before its RTN returns to where
+    // the stack was saved: behind its call, the word that points at START is no code.
+    {"StackReloadedNeverComesBack",
+     {0316, 010, 040,           // 20000: START: JSB =20010
+      0, 040, 0236, 0, 0,       // 20003: DEF START, RTN, zero fill
+      0106, 0261, 0174, 0202,   // 20010: LDMD R6,=101174
+      0236},                    // 20014: RTN
+     {{020003, ROLE_DATA, true, 0, KIND_DEF}, {020010, ROLE_CODE, true, 4}}},
+    // The same load of what the routine stored there itself comes back.
+    {"StackSavedAndReloadedComesBack",
+     {0316, 010, 040,           // 20000: START: JSB =20010
+      0130, 0250, 1, 0236, 0,   // 20003: LDB R30,=1; RTN, zero fill
+      0106, 0263, 0174, 0202,   // 20010: STMD R6,=101174
+      0106, 0261, 0174, 0202,   // 20014: LDMD R6,=101174
+      0236},                    // 20020: RTN
+     {{020003, ROLE_CODE, true, 3}}},
+    // One path returns before the load, one after it (both by the same RTN): the routine
+    // comes back.
+    {"OnePathReturnsBeforeTheReload",
+     {0316, 010, 040,           // 20000: START: JSB =20010
+      0130, 0250, 1, 0236, 0,   // 20003: LDB R30,=1; RTN, zero fill
+      0366, 4,                  // 20010: JNZ 20016
+      0106, 0261, 0174, 0202,   // 20012: LDMD R6,=101174
+      0236},                    // 20016: RTN
+     {{020003, ROLE_CODE, true, 3}}},
+    // POMD R0,-R6 takes the return address that the call pushed; the RTN pops the next
+    // one, the caller's caller's.
+    {"ReturnAddressDroppedNeverComesBack",
+     {0316, 010, 040,           // 20000: START: JSB =20010
+      0, 040, 0236, 0, 0,       // 20003: DEF START, RTN, zero fill
+      0140, 012, 0345,          // 20010: PUMD R40,+R12
+      0100, 006, 0343,          // 20013: POMD R0,-R6
+      0236},                    // 20016: RTN
+     {{020003, ROLE_DATA, true, 0, KIND_DEF}, {020013, ROLE_CODE, true, 3}}},
+    // A pop of what the routine pushed, or of eight bytes, leaves the return address.
+    {"PopOfWhatWasPushedComesBack",
+     {0316, 010, 040,           // 20000: START: JSB =20010
+      0130, 0250, 1, 0236, 0,   // 20003: LDB R30,=1; RTN, zero fill
+      0136, 006, 0345,          // 20010: PUMD R36,+R6
+      0136, 006, 0343,          // 20013: POMD R36,-R6
+      0236},                    // 20016: RTN
+     {{020003, ROLE_CODE, true, 3}}},
+    {"PopOfEightBytesComesBack",
+     {0316, 010, 040,           // 20000: START: JSB =20010
+      0130, 0250, 1, 0236, 0,   // 20003: LDB R30,=1; RTN, zero fill
+      0140, 006, 0343,          // 20010: POMD R40,-R6
+      0236},                    // 20013: RTN
+     {{020003, ROLE_CODE, true, 3}}},
+    // An error exit that reports its error, then falls into code that drops the return
+    // address: its callers end behind the call.
+    {"ErrorExitFallsIntoTheDrop",
+     {0316, 010, 040,           // 20000: START: JSB =20010
+      0, 040, 0236, 0, 0,       // 20003: DEF START, RTN, zero fill
+      0316, 0215, 015, 4,       // 20010: JSB =ERROR, error 4
+      0100, 006, 0343,          // 20014: POMD R0,-R6
+      0236},                    // 20017: RTN
+     {{020003, ROLE_DATA, true, 0, KIND_DEF}, {020013, ROLE_DATA, true, 0, KIND_BYT}},
+     {{"ERROR", 06615}}},
+    // A routine whose last act is a call of one that reloads the stack never comes back
+    // either: the RTN behind that call is no path's.
+    {"CallOfAReloaderNeverComesBack",
+     {0316, 010, 040,           // 20000: START: JSB =20010
+      0, 040, 0236, 0, 0,       // 20003: DEF START, RTN, zero fill
+      0316, 020, 040,           // 20010: JSB =20020
+      0236, 0, 0, 0, 0,         // 20013: RTN, zero fill
+      0106, 0261, 0174, 0202,   // 20020: LDMD R6,=101174
+      0236},                    // 20024: RTN
+     {{020003, ROLE_DATA, true, 0, KIND_DEF}, {020013, ROLE_DATA, true, 0, KIND_BYT}}},
+    // But one that calls a routine that drops the return address returns, through that
+    // routine's RTN, to its own caller: only the path of that call ends.
+    {"CallOfADropperReturnsToItsCaller",
+     {0316, 010, 040,           // 20000: START: JSB =20010
+      0130, 0250, 1, 0236, 0,   // 20003: LDB R30,=1; RTN, zero fill
+      0316, 020, 040,           // 20010: JSB =20020
+      0, 040, 0236, 0, 0,       // 20013: DEF START, RTN, zero fill
+      0100, 006, 0343, 0236},   // 20020: POMD R0,-R6; RTN
+     {{020003, ROLE_CODE, true, 3}, {020013, ROLE_DATA, true, 0, KIND_DEF}}},
     // JSB X22,20010 calls the code at 20010 plus the index: fragments that each set the
     // DRP and return, not a table of words. The zeros behind them are no fragment.
     {"IndexedCallOfCodeFragments",
