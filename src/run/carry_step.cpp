@@ -12,6 +12,7 @@
 #include "base/console.h"
 #include "inputs/system_globals.h"
 #include "output/carry_report.h"
+#include "run/companion_files.h"
 #include "run/command_line.h"
 #include "run/run_globals.h"
 
@@ -126,31 +127,12 @@ CarryDone carryStep(Run& run) {
     carry.done = true;
     carry.reportText = carryReportText(sides);
     carry.summary = carrySummaryLine(sides, reportName(run));
-    carry.reportSeen = stampFile(reportName(run));
-    if (carry.reportSeen.odd) fatal(STATUS_OUTPUT, "Error replacing %s\r\n", reportName(run).c_str());
+    carry.reportSeen = stampCompanionFile(reportName(run));
     return carry;
 }
 
 void finishCarry(const Run& run, const CarryDone& carry, const std::string& replaced) {
     if (!carry.done) return;
-    const std::string name = reportName(run);
-    const std::string target = followLinks(name);
-    // The file put in place stays: the user is told that the report is not the new one.
-    const std::string mismatch = formatText("Error: %s was replaced, but %s is still as it was before this run\r\n",
-                                            replaced.c_str(), name.c_str());
-    TemporaryFile temporary;
-    if (!createTemporaryFile(target, temporary))
-        fatal(STATUS_OUTPUT, "%s%sError creating temp .CAR file %s", failureReason(temporary.error).c_str(),
-              mismatch.c_str(), temporary.name.c_str());
-    if (!writeAndClose(temporary, carry.reportText)) {
-        removeTemporaryFile(temporary);
-        fatal(STATUS_OUTPUT, "%s%sError writing temp .CAR file %s\r\n", failureReason(temporary.error).c_str(),
-              mismatch.c_str(), temporary.name.c_str());
-    }
-    Failure failure;
-    if (!replaceIfUnchanged(temporary, target, carry.reportSeen, name, failure)) {
-        failure.message.insert(0, mismatch);
-        fatal(failure);
-    }
+    writeCompanionFile(reportName(run), ".CAR", carry.reportText, carry.reportSeen, replaced);
     report("%s", carry.summary.c_str());
 }
