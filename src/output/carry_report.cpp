@@ -7,6 +7,10 @@
 
 namespace {
 
+// A count as formatText takes it on every system (the Windows C library knows no %zu).
+unsigned count(size_t n) { return static_cast<unsigned>(n); }
+
+
 constexpr const char* LINE_END = "\r\n";
 
 // A run of matched lines, contiguous on both sides with one shift and one quality.
@@ -89,8 +93,9 @@ std::string carryReportText(const CarryReportSides& sides) {
         masked += quality == MATCH_MASKED;
     }
     std::string text = formatText("Carry of %s onto %s%s", sides.oldListing.c_str(), sides.newInput.c_str(), LINE_END);
-    text += formatText("Old lines: %zu, matched %zu with the same bytes and %zu with addresses masked; new lines: %zu%s",
-                       sides.oldLines.size(), exact, masked, sides.newLines.size(), LINE_END);
+    text += formatText("Old lines: %u, matched %u with the same bytes and %u with addresses masked; new lines: %u%s",
+                       count(sides.oldLines.size()), count(exact), count(masked), count(sides.newLines.size()),
+                       LINE_END);
     text += LINE_END;
     text += formatText("Address map (old -> new, shift):%s", LINE_END);
     for (const MappedRange& range : mappedRanges(sides)) {
@@ -140,8 +145,9 @@ std::string carrySummaryLine(const CarryReportSides& sides, const std::string& r
     const size_t labels = outcome.carried[ITEM_LABEL];
     const size_t comments = outcome.carried[ITEM_COMMENT] + outcome.carried[ITEM_LINE_COMMENT];
     const size_t others = sum(outcome.carried) - labels - comments;
-    return formatText("Carried from %s: %zu labels, %zu comments, %zu other items; %zu marked %s to check, "
-                      "%zu not carried, %zu conflicts (see %s)%s",
-                      sides.oldListing.c_str(), labels, comments, others, outcome.toCheck, CARRY_MARK,
-                      outcome.notCarried.size(), outcome.conflicts.size(), reportName.c_str(), LINE_END);
+    return formatText("Carried from %s: %u labels, %u comments, %u other items; %u marked %s to check, "
+                      "%u not carried, %u conflicts (see %s)%s",
+                      sides.oldListing.c_str(), count(labels), count(comments), count(others), count(outcome.toCheck),
+                      CARRY_MARK, count(outcome.notCarried.size()), count(outcome.conflicts.size()),
+                      reportName.c_str(), LINE_END);
 }
