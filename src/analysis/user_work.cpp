@@ -5,8 +5,6 @@ namespace {
 
 constexpr uint8_t FORCED_OR_GTO = FLAG_FEQ | FLAG_FDA | FLAG_FGL | FLAG_GTO;
 
-// A region that the body decodes as code: .cod, and .drp, a prefix line within code.
-bool decodesAsCode(AnnotationKind kind) { return kind == KIND_COD || kind == KIND_DRP; }
 
 // The pointer the user assumes at the record's line (the analysis's own do not count).
 uint8_t userPointer(const Annotation& record, bool isArp) {
@@ -87,7 +85,7 @@ UserWork takeUserWork(DecodeInputs& inputs) {
 
 void markUserRegions(const UserWork& work, ImageMap& map) {
     for (const UserRegion& region : work.regions) {
-        const bool code = decodesAsCode(region.kind);
+        const bool code = !isDataKind(region.kind);
         for (int64_t o = region.first; o < region.end && o < map.size; ++o) {
             const size_t at = static_cast<size_t>(o);
             map.userRegion[at] = code ? USER_CODE : USER_DATA;
@@ -106,7 +104,7 @@ void markUserRegions(const UserWork& work, ImageMap& map) {
 std::vector<PathStart> userCodeStarts(const UserWork& work) {
     std::vector<PathStart> starts;
     for (const UserRegion& region : work.regions) {
-        if (decodesAsCode(region.kind)) starts.push_back({region.first, region.arp, region.drp});
+        if (!isDataKind(region.kind)) starts.push_back({region.first, region.arp, region.drp});
     }
     return starts;
 }

@@ -162,6 +162,9 @@ inline bool comesFirst(const Annotation* a, const Annotation* b) {
 
 // The kinds that a region directive gives (.cod, .byt, .asc, .asp, .bsz, .def, .drp).
 inline bool isRegionKind(AnnotationKind kind) { return kind <= KIND_DEF || kind == KIND_DRP; }
+// The region kinds of data items; every other kind in force decodes instructions (.cod,
+// and .drp's prefix alone).
+inline bool isDataKind(AnnotationKind kind) { return kind >= KIND_BYT && kind <= KIND_DEF; }
 // Whether the record carries a region directive that the user wrote (not the analysis).
 inline bool hasUserRegion(const Annotation& record) {
     return isRegionKind(record.kind) && !(record.made & MADE_REGION);

@@ -40,24 +40,7 @@ struct BodyLine {
 };
 
 // Whether the line's item is an instruction: a code line's, or a .drp line's prefix alone.
-inline bool hasInstruction(const BodyLine& line) {
-    switch (line.kind) {
-    case KIND_BYT:
-    case KIND_ASC:
-    case KIND_ASP:
-    case KIND_BSZ:
-    case KIND_DEF:
-        return false;
-    case KIND_DRP:
-    case KIND_COD:
-    case KIND_COM:
-    case KIND_LAB:
-    case KIND_DAD:
-    case KIND_EQU:
-        return true;
-    }
-    return true;
-}
+inline bool hasInstruction(const BodyLine& line) { return !isDataKind(line.kind); }
 
 struct DisasmState {
     uint32_t position = 0;                   // address<<16 | seq of the next line
